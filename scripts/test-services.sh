@@ -1,0 +1,45 @@
+# Starts and stops what the tests need: a private runtime folder, Xvfb with a
+# tray (trayer) and a PulseAudio server whose default sink is a null sink.
+# Source it, then call start_test_services; stop_test_services undoes it.
+
+start_test_services() {
+  TW_SERVICES_DIR=$(mktemp -d /tmp/tunewell-services-XXXXXX)
+  chmod 700 "$TW_SERVICES_DIR"
+  export XDG_RUNTIME_DIR=$TW_SERVICES_DIR
+  unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+
+  # Xvfb on the first free display from :90.
+  local n=90
+  while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$TW_SERVICES_DIR/xvfb.log" 2>&1 &
+  TW_XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; return 1; }
+  trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
+    >"$TW_SERVICES_DIR/trayer.log" 2>&1 &
+  TW_TRAYER_PID=$!
+
+  pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit \
+    --load="module-native-protocol-unix auth-anonymous=1" \
+    --load="module-null-sink sink_name=tunewell_test" \
+    --load="module-always-sink" >"$TW_SERVICES_DIR/pulse.log" 2>&1 || true
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  if pactl info >/dev/null 2>&1; then
+    pactl set-default-sink tunewell_test >/dev/null 2>&1 || true
+    export TUNEWELL_TEST_PULSE=1
+  else
+    echo "warning: PulseAudio did not start; tests that need it will fail" >&2
+  fi
+}
+
+stop_test_services() {
+  if [[ -n "${TW_SERVICES_DIR:-}" && -f "$TW_SERVICES_DIR/pulse/pid" ]]; then
+    kill "$(cat "$TW_SERVICES_DIR/pulse/pid")" 2>/dev/null || true
+  fi
+  [[ -n "${TW_TRAYER_PID:-}" ]] && kill "$TW_TRAYER_PID" 2>/dev/null || true
+  [[ -n "${TW_XVFB_PID:-}" ]] && kill "$TW_XVFB_PID" 2>/dev/null || true
+  sleep 0.2
+  [[ -n "${TW_SERVICES_DIR:-}" ]] && rm -rf "$TW_SERVICES_DIR"
+  return 0
+}

@@ -1,0 +1,1 @@
+// search, paging and chart lists

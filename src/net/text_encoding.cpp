@@ -1,0 +1,1 @@
+// text and URL encoding

@@ -1,0 +1,44 @@
+#include "platform/environment.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/codepage.h"
+
+namespace platform {
+namespace {
+
+std::string env_or(const char* name, std::string_view fallback) {
+  const char* v = std::getenv(name);
+  std::string s = (v && *v) ? std::string(v) : std::string(fallback);
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::string program_folder() {
+  if (const char* home = std::getenv("TUNEWELL_HOME"); home && *home) {
+    std::string s = home;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return utf8_to_gbk_bytes(s);
+  }
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return utf8_to_gbk_bytes(exe.parent_path().string());
+}
+
+std::string catalogue_base() { return env_or("TUNEWELL_CATALOGUE_BASE", "http://127.0.0.1:8760"); }
+std::string kuwo_web_base() { return env_or("TUNEWELL_KUWO_WEB_BASE", "http://www.kuwo.cn"); }
+std::string kuwo_mobile_base() { return env_or("TUNEWELL_KUWO_MOBILE_BASE", "http://m.kuwo.cn"); }
+std::string ca_file() { return env_or("TUNEWELL_CA_FILE", ""); }
+std::string audio_sink() {
+  const char* v = std::getenv("TUNEWELL_AUDIO_SINK");
+  return v ? std::string(v) : std::string();
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+// Every handler routine the window templates bind, and the operations that the
+// start-up sequence reaches in later layers. The templates refer to handlers by
+// these ids; each layer registers its routines for its ids at start-up. An id
+// with no registered routine does nothing.
+
+namespace shell {
+
+enum class HandlerId {
+  // Shell's own.
+  main_created,
+  main_may_close,
+  main_tray_event,
+  hide_to_tray,
+  close_main,
+  drag_anywhere_on,
+  drag_anywhere_off,
+  toggle_compact,
+  search_box_focus,
+  search_box_changed,
+  lyric_window_created,
+  lyric_window_moved,
+  lyric_window_timer,
+
+  // Operations the start-up sequence calls in the layers above the shell.
+  scan_music_folder,  // scan `music_folder` into the local list
+  load_charts,        // both chart lists, one after the other
+
+  // Search and charts.
+  search_box_key,
+  search_button_clicked,
+  search_mode_clicked,
+  result_list_popup,
+  menu_search_song,
+  menu_search_singer,
+
+  // Play queue, online play, download.
+  result_list_double_click,
+  queue_double_click,
+  menu_listen,
+  menu_download,
+
+  // Local list.
+  choose_folder,
+  add_song,
+  refresh_list,
+  clear_list,
+  local_list_popup,
+  search_first_part,
+  search_second_part,
+
+  // Player controls.
+  play_local_entry,
+  play_button_clicked,
+  pause_button_clicked,
+  state_button_clicked,
+  next_track,
+  previous_track,
+  volume_button,
+  volume_bar_changed,
+  seek_bar_changed,
+  play_tick,
+
+  // Lyric followers.
+  lyric_min_sec_tick,
+  lyric_seconds_tick,
+
+  count_
+};
+
+}  // namespace shell

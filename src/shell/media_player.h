@@ -1,0 +1,55 @@
+#pragma once
+// The media player component: one file or URL at a time through the media
+// control commands, under an alias made from a new GUID. Every call blocks
+// until the command has been carried out (an open of a URL until the stream is
+// ready or has failed, bounded by a time-out). Times in milliseconds unless
+// stated. Failures show nothing; they are only the results below.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class Mci;
+}
+
+namespace shell {
+
+class MediaPlayer {
+ public:
+  MediaPlayer();
+  ~MediaPlayer();  // closes the device
+  MediaPlayer(const MediaPlayer&) = delete;
+  MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+  // Closes any open device, then opens `file` (a GBK path or an http/https URL).
+  bool open(std::string_view file);
+  // Plays from `from_ms`, or from the current position when -1. A non-zero
+  // `window` that names a window records it as the video window.
+  bool play(long long from_ms = -1, unsigned long window = 0);
+  // Resumes when paused, else pauses; the paused flag flips whatever the outcome.
+  bool pause_or_resume();
+  bool close();
+  long long position_ms();  // -1 when the command fails
+  long long length_seconds();  // whole seconds rounded down; 0 when the query fails
+
+  const std::string& alias() const { return alias_; }
+  const std::string& file() const { return file_; }
+  const std::string& extension() const { return extension_; }
+  bool is_video() const { return is_video_; }
+  bool paused() const { return paused_; }
+
+  // The extension rule and the device-type table, exposed for tests.
+  static std::string extension_of(std::string_view file);
+  static std::string device_type_of(std::string_view extension);
+
+ private:
+  std::unique_ptr<platform::Mci> mci_;
+  std::string alias_;
+  std::string file_;
+  std::string extension_;
+  unsigned long video_window_ = 0;
+  bool is_video_ = false;
+  bool paused_ = false;
+};
+
+}  // namespace shell

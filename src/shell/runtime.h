@@ -1,0 +1,129 @@
+#pragma once
+// The runtime the handlers use: windows built from their templates, controls
+// read and written by (window, unit) and property, unit commands, handler
+// binding and event dispatch. Qt stays inside the runtime's .cpp files; this
+// header is all that the handler layers see. Everything runs on the one UI
+// thread; every call returns when the control has been updated.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/events.h"
+#include "shell/handler_ids.h"
+#include "shell/unit_ref.h"
+
+namespace platform {
+class Dialogs;
+}
+
+namespace shell {
+
+class MediaPlayer;
+class SystemVolume;
+
+// Properties by meaning. Which kinds have which property is stated per entry;
+// reading a property a unit lacks gives the empty value (0, false, "").
+enum class Prop {
+  left,    // number, pixels relative to the parent (window: screen position)
+  top,     // number
+  width,   // number
+  height,  // number
+  visible,   // flag
+  disabled,  // flag
+  // text: window title, label and button caption, edit box content, menu item caption
+  caption,
+  text_color,   // number 0xRRGGBB: labels, edit box
+  back_color,   // number 0xRRGGBB: window, labels
+  interval,     // number, timer interval in ms; 0 stops the timer
+  position,     // number, slim bar position (clamped; a real change raises event 0)
+  minimum,      // number, slim bar minimum (accepted only below the maximum)
+  maximum,      // number, slim bar maximum (accepted only above the minimum)
+  pressed,      // flag, two-state picture button
+  drag_anywhere,  // flag, window
+  icon,         // bytes (PNG), window icon
+  picture,      // bytes (JPEG or PNG) of a picture box; undecodable or empty clears it
+  // number: tab or page control's current page; list box's selected entry;
+  // list view's current (selected) row. 0-based, -1 = none.
+  current_index,
+  file_name,       // text, common dialog: the file chosen last (kept after a cancel)
+  initial_folder,  // text, common dialog
+  filter,          // text, common dialog
+  edit_attribute,  // number, the edit box's second display attribute (reset on focus)
+};
+
+using Handler = std::function<HandlerResult(const EventArgs&)>;
+
+class Runtime {
+ public:
+  // Builds nothing yet; `dialogs` serves every dialog and message box.
+  explicit Runtime(platform::Dialogs& dialogs);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // --- handlers and events
+  void bind(HandlerId id, Handler handler);
+  // Runs the routine registered for `id` (nothing when none is registered).
+  HandlerResult invoke(HandlerId id, const EventArgs& args = {});
+  // Dispatches an event to `unit` exactly as a real one would be dispatched:
+  // the bound handler runs, or nothing happens when the event is unbound.
+  HandlerResult raise(UnitRef unit, int event, const EventArgs& args = {});
+
+  // --- windows
+  // Builds the window from its template (units, parents, hidden pages, created
+  // → moved → resized) and shows it. False when the template is unknown.
+  bool load_window(WindowId window, WindowId owner = 0);
+  // Destroys the window (and the windows it owns) from the message loop.
+  void destroy_window(WindowId window);
+  bool window_exists(WindowId window) const;
+  // Tray icon (id 100) with the image bytes and tip; empty bytes remove it.
+  void set_tray_icon(WindowId window, const std::string& icon_bytes, std::string_view tip);
+  bool tray_icon_shown() const;
+  // Runs the message loop until the last window is gone; returns 0.
+  int run();
+
+  // --- properties
+  std::string text(UnitRef unit, Prop prop) const;
+  void set_text(UnitRef unit, Prop prop, std::string_view value);
+  long long number(UnitRef unit, Prop prop) const;
+  void set_number(UnitRef unit, Prop prop, long long value);
+  bool flag(UnitRef unit, Prop prop) const;
+  void set_flag(UnitRef unit, Prop prop, bool value);
+  std::string bytes(UnitRef unit, Prop prop) const;
+  void set_bytes(UnitRef unit, Prop prop, const std::string& value);
+
+  // --- list box commands (entries are 0-based)
+  int list_add(UnitRef list, std::string_view text, long long value);  // returns the new index
+  int list_count(UnitRef list) const;
+  std::string list_text(UnitRef list, int index) const;  // "" outside the range
+  long long list_value(UnitRef list, int index) const;   // 0 outside the range
+  void list_clear(UnitRef list);
+
+  // --- list view commands (rows and columns are 0-based)
+  int row_add(UnitRef view);  // appends an empty row, returns its index
+  void cell_set(UnitRef view, int row, int column, std::string_view text);
+  std::string cell(UnitRef view, int row, int column) const;  // "" outside the range
+  int row_count(UnitRef view) const;
+  void rows_clear(UnitRef view);
+
+  // --- menus
+  // Pops the menu up at the mouse position; a chosen item raises its selected
+  // event before this returns.
+  void popup_menu(UnitRef menu);
+
+  // --- painting
+  // Repaints the unit at once, inside a long handler (download progress).
+  void repaint_now(UnitRef unit);
+
+  // --- components and dialogs
+  MediaPlayer& media_player(UnitRef unit);
+  SystemVolume& system_volume(UnitRef unit);
+  platform::Dialogs& dialogs();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace shell

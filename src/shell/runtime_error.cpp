@@ -1,0 +1,32 @@
+#include "shell/runtime_error.h"
+
+#include <unistd.h>
+
+#include "platform/dialogs.h"
+
+namespace shell {
+namespace {
+platform::Dialogs* g_dialogs = nullptr;
+}
+
+std::string runtime_error_text(int code, std::string_view message) {
+  std::string text = "运行时出错!\r\n\r\n";
+  if (code != 0) text += "错误代码：" + std::to_string(code) + "\r\n\r\n";
+  if (!message.empty()) {
+    text += "错误信息：";
+    text += message;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void set_runtime_error_dialogs(platform::Dialogs* dialogs) { g_dialogs = dialogs; }
+
+void runtime_error(int code, std::string_view message) {
+  if (g_dialogs)
+    g_dialogs->message_box(runtime_error_text(code, message), "错误", platform::MessageIcon::stop);
+  // The report ends the process at once: no clean-up may run on broken state.
+  _exit(-1);
+}
+
+}  // namespace shell
