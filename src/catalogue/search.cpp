@@ -1,1 +1,7 @@
-// search, paging and chart lists
+#include "catalogue/search.h"
+
+namespace catalogue {
+
+void search_catalogue(shell::Runtime&, shell::ProgramState&) {}
+
+}  // namespace catalogue

@@ -1,0 +1,7 @@
+#include "catalogue/handlers.h"
+
+namespace catalogue {
+
+void register_handlers(shell::Runtime&, shell::ProgramState&) {}
+
+}  // namespace catalogue

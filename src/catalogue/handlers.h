@@ -1,0 +1,10 @@
+#pragma once
+// Binds the catalogue's handler routines (search, charts, queue, download).
+#include "shell/program_state.h"
+#include "shell/runtime.h"
+
+namespace catalogue {
+
+void register_handlers(shell::Runtime& ui, shell::ProgramState& state);
+
+}  // namespace catalogue
