@@ -56,7 +56,8 @@ class JsonDocument {
   // through one are seen by the other; either may be destroyed first).
   JsonDocument clone() const;
   // Replaces the engine by a fresh one holding the stored script and an empty
-  // object document. Without an engine (component missing) nothing is held.
+  // object document (this also brings a destroyed document back). When no
+  // engine can be made (component missing) the document holds none.
   void init();
 
   // Loads `text`, a JSON text, as the whole document on a fresh engine. The
@@ -104,8 +105,9 @@ class JsonDocument {
   // Removes element `index` of the document itself, closing the gap.
   void delete_item(int index);
   // Removes the array element named by `path`, which ends in an index in
-  // brackets ("data.list[2]", "[2]" for the document itself). A path that
-  // does not end so, or whose index is not a whole number, changes nothing.
+  // brackets ("data.list[2]", "[2]" for the document itself; the last bracket
+  // counts: "a[1][2]" is element 2 of a[1]). A path that does not end so, or
+  // whose index is not a whole number from 0, changes nothing.
   void delete_item_at(std::string_view path);
   // Removes the member at `path`.
   void delete_member(std::string_view path);
@@ -120,8 +122,10 @@ class JsonDocument {
   // Replaces `names` by the member names (or array indexes) at `path`, the
   // document itself when empty, in the engine's order; returns their number.
   int member_names(std::vector<std::string>& names, std::string_view path = "");
-  // The type code of the value at `path` (the document itself when empty):
-  // kTypeNull also for a missing member, kTypeOther for a path that fails.
+  // The type code of the value at `path` (the document itself when empty; a
+  // path starting with "[" indexes it): kTypeNull also for a missing member
+  // and when there is no engine, kTypeOther for a path that fails (below a
+  // missing member) and for functions.
   int get_type(std::string_view path = "");
   // Makes the document an empty object.
   void clear();
@@ -136,6 +140,8 @@ class JsonDocument {
   JsonDocument(std::string name, std::shared_ptr<platform::ScriptControl> engine,
                EngineFactory create_engine);
 
+  // Loads `text` as data into the current engine (see `parse`).
+  bool load(std::string_view text);
   platform::ScriptValue eval(const std::string& script);
   std::string eval_text(const std::string& script);
   std::string path_a(std::string_view path) const;

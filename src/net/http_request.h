@@ -7,11 +7,18 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace net {
 
-// The optional arguments of a request, and the texts it writes back. Keep one
-// object across calls to carry `cookies` as a jar.
+// The agent text of every request whose headers name no User-Agent.
+inline constexpr std::string_view kFixedUserAgent =
+    "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; Zuvo; .NET CLR 2.0.50727; .NET CLR "
+    "3.0.04506.648; .NET CLR 3.5.21022)";
+
+// The optional arguments of a request, and the texts it writes back. To carry
+// a cookie jar across calls, pass the previous call's `cookies` on (and give
+// `headers` afresh: it comes back with the defaults appended).
 struct RequestArgs {
   // 1 sends "POST"; any other value "GET". Any non-zero value sends a body.
   int method = 0;
