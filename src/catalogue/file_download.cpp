@@ -21,10 +21,6 @@
 namespace catalogue {
 namespace {
 
-// The agent the program's plain reads have always sent.
-constexpr std::string_view kAgent =
-    "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; Zuvo; .NET CLR 2.0.50727; .NET CLR "
-    "3.0.04506.648; .NET CLR 3.5.21022)";
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kHeaderCapacity = 64 * 1024;
 
@@ -119,15 +115,15 @@ bool download_to_file(const std::string& url, const std::string& file,
                       const DownloadProgress& progress) {
   if (url.empty()) return false;
   const net::TimeOuts limits = net::time_outs();
-  Handle session(platform::internet_open(kAgent, platform::InternetAccess::direct, "", "", 0));
+  Handle session(
+      platform::internet_open(net::kFixedUserAgent, platform::InternetAccess::direct, "", "", 0));
   if (!session) return false;
   platform::internet_set_time_outs(session.get(), limits.connect, limits.idle);
   Handle connection(platform::internet_connect(
       session.get(), net::url_host(url), net::url_port(url), "", "", platform::kServiceHttp, 0));
   if (!connection) return false;
   const bool secure = net::find_text(std::string_view(url).substr(0, 5), "https", 1, false) == 1;
-  const unsigned flags = platform::kFlagReload | platform::kFlagNeedFile |
-                         platform::kFlagNoCookies |
+  const unsigned flags = platform::kFlagReload | platform::kFlagNoCookies |
                          (secure ? platform::kFlagSecure : platform::kFlagIgnoreRedirectToHttps);
   Handle request(platform::http_open_request(connection.get(), "GET", net::url_path(url),
                                              "HTTP/1.0", "", flags));
