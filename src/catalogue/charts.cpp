@@ -1,10 +1,10 @@
 #include "catalogue/charts.h"
 
+#include "catalogue/service_urls.h"
 #include "catalogue/track_rows.h"
 #include "json/json_document.h"
 #include "net/http_request.h"
 #include "net/text_encoding.h"
-#include "platform/environment.h"
 #include "shell/units.h"
 
 namespace catalogue {
@@ -16,12 +16,6 @@ constexpr std::string_view kCookiesBeforeToken =
     "_ga=WZ9.7.7145727859.7161915982; _gid=NU9.4.277225536.8626233263; _gat=1; kw_token=";
 
 }  // namespace
-
-std::string chart_url(int bang_id, std::string_view req_id) {
-  return platform::kuwo_web_base() +
-         "/api/www/bang/bang/musicList?bangId=" + std::to_string(bang_id) +
-         "&pn=1&rn=80&httpsStatus=1&reqId=" + std::string(req_id);
-}
 
 void load_chart(shell::Runtime& ui, int bang_id, std::string_view req_id, shell::UnitRef view) {
   net::RequestArgs args;

@@ -10,9 +10,6 @@ namespace catalogue {
 // The most rows a chart shows: the request asks for one page of 80.
 inline constexpr int kChartRows = 80;
 
-// The chart request's URL for `bang_id` and its fixed `req_id`.
-std::string chart_url(int bang_id, std::string_view req_id);
-
 // One chart request with the fixed csrf header and cookie text, and up to 80
 // rows appended to `view` in reply order. A failed request or an unreadable
 // reply adds nothing. Blocks for the request.

@@ -1,16 +1,15 @@
 #include "catalogue/lyric.h"
 
+#include "catalogue/service_urls.h"
 #include "json/json_document.h"
 #include "net/http_request.h"
 #include "net/text_encoding.h"
-#include "platform/environment.h"
 #include "shell/units.h"
 
 namespace catalogue {
 
 std::string fetch_lyric(std::string_view id) {
-  const std::string url =
-      platform::kuwo_mobile_base() + "/newh5/singles/songinfoandlrc?musicId=" + std::string(id);
+  const std::string url = lyric_url(id);
   json::JsonDocument doc;
   doc.parse(net::url_decode(net::fetch_text(url), true));
   const int count = doc.get_count("data.lrclist");

@@ -2,10 +2,10 @@
 
 #include "catalogue/gbk_text.h"
 #include "catalogue/lyric.h"
+#include "catalogue/service_urls.h"
 #include "catalogue/tab_lists.h"
 #include "json/json_document.h"
 #include "net/http_request.h"
-#include "platform/environment.h"
 #include "shell/media_player.h"
 #include "shell/units.h"
 
@@ -56,8 +56,7 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
 }  // namespace
 
 std::string resolve_play_link(shell::Runtime&, shell::ProgramState& state, std::string_view rid) {
-  const std::string reply =
-      net::fetch_text(platform::catalogue_base() + "/api/music/link?rid=" + std::string(rid));
+  const std::string reply = net::fetch_text(link_url(rid));
   json::JsonDocument doc;
   doc.parse(reply);
   state.play_link = doc.get_text("data");

@@ -1,12 +1,12 @@
 #include "catalogue/search.h"
 
 #include "catalogue/gbk_text.h"
+#include "catalogue/service_urls.h"
 #include "catalogue/tab_lists.h"
 #include "catalogue/track_rows.h"
 #include "json/json_document.h"
 #include "net/http_request.h"
 #include "net/text_encoding.h"
-#include "platform/environment.h"
 #include "shell/units.h"
 
 namespace catalogue {
@@ -21,12 +21,6 @@ bool searchable(const std::string& text) {
 }
 
 }  // namespace
-
-std::string search_url(std::string_view keyword, int page) {
-  return platform::catalogue_base() +
-         "/api/music/list?key=" + net::url_encode(keyword, false, true) +
-         "&pageNo=" + std::to_string(page) + "&pageSize=50";
-}
 
 std::string request_search_page(shell::Runtime& ui, shell::ProgramState& state,
                                 std::string_view keyword) {

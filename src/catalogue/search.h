@@ -20,9 +20,6 @@ void search_catalogue(shell::Runtime& ui, shell::ProgramState& state);
 std::string request_search_page(shell::Runtime& ui, shell::ProgramState& state,
                                 std::string_view keyword);
 
-// The search request's URL for a GBK `keyword` and `page`.
-std::string search_url(std::string_view keyword, int page);
-
 // The triggers: each tests its own condition and then searches.
 void search_button_clicked(shell::Runtime& ui, shell::ProgramState& state);
 void search_mode_clicked(shell::Runtime& ui, shell::ProgramState& state);
