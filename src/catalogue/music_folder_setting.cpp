@@ -1,14 +1,40 @@
 #include "catalogue/music_folder_setting.h"
 
-namespace catalogue {
+#include <vector>
 
-// Filled in over the INI and file adapters once they land.
+#include "catalogue/gbk_text.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace catalogue {
+namespace {
+
+// Readers ask with a buffer of this size, as every reader of the key does.
+constexpr std::size_t kValueBuffer = 10240;
+
+std::string settings_file() { return platform::program_folder() + "/" + gbk("列表.ini"); }
+
+}  // namespace
+
 std::string read_music_folder_setting() {
-  return {};
+  return platform::read_profile_string(settings_file(), gbk("列表"), gbk("列表1"), "",
+                                       kValueBuffer);
 }
-void write_music_folder_setting(std::string_view) {}
-std::string find_first_file(std::string_view) {
-  return {};
+
+void write_music_folder_setting(std::string_view folder) {
+  platform::write_profile_string(settings_file(), gbk("列表"), gbk("列表1"), folder);
+}
+
+std::string find_first_file(std::string_view path) {
+  if (path.empty()) return {};
+  const std::vector<std::string> found = platform::find_files(path);
+  if (found.empty()) return {};
+  // A song name may hold "*" or "?": prefer the file of exactly that name.
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  for (const std::string& f : found)
+    if (f == name) return f;
+  return found.front();
 }
 
 }  // namespace catalogue
