@@ -101,7 +101,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     size_t space = line.find(' ');
     if (space != std::string::npos) r->status = std::atoi(line.c_str() + space + 1);
   }
-  if (!r->have_reply) return n;
+  // Lines before a reply, or trailers after its body has begun, are not its headers.
+  if (!r->have_reply || (r->headers_ended && !line.empty())) return n;
   if (line.empty()) {
     r->headers_ended = true;
   } else {
@@ -207,6 +208,8 @@ curl_slist* header_list_of(std::string_view headers) {
   return list;
 }
 
+bool has_unread(const Request* r) { return r->pending_at < r->pending.size(); }
+
 void finish(Request* r, InternetError error) {
   r->done = true;
   if (r->error == InternetError::none) r->error = error;
@@ -227,10 +230,8 @@ void drive(Request* r) {
   }
   if (!r->connecting && Clock::now() - r->last_activity > r->settings.idle_time_out)
     return finish(r, InternetError::timed_out);
-  curl_multi_poll(r->multi, nullptr, 0, 100, nullptr);
+  if (!has_unread(r)) curl_multi_poll(r->multi, nullptr, 0, 100, nullptr);
 }
-
-bool has_unread(const Request* r) { return r->pending_at < r->pending.size(); }
 
 bool configure(Request* r, std::string_view headers, std::string_view body, bool send_body) {
   CURL* e = r->easy;
