@@ -14,7 +14,9 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
-bool starts_with_https(std::string_view url) { return lower_ascii(url.substr(0, 5)) == "https"; }
+bool starts_with_https(std::string_view url) {
+  return lower_ascii(url.substr(0, 5)) == "https";
+}
 
 }  // namespace
 

@@ -188,7 +188,9 @@ TEST_F(HttpRequest, SetCookieLinesBecomeTheJar) {
        "old=1",
        "sid=abc;lang=zh",
        "sid=abc; lang=zh; old=1"},
-      {{"sid=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT"}, "sid=x; keep=1", "sid=deleted",
+      {{"sid=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT"},
+       "sid=x; keep=1",
+       "sid=deleted",
        "keep=1"},
       // Without a ";" the line gives an empty entry.
       {{"a=1; Path=/", "bare=1"}, "", "a=1;", "a=1"},

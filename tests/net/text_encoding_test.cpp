@@ -88,7 +88,7 @@ TEST(FindText, StepsOverDoubleByteCharacters) {
       // 0x81 0x5B is one character whose second byte is "[".
       {"\x81[x[", "[", 1, true, 4},
       // The second byte "a" of a pair is not a letter to fold.
-      {"\x81" "aA", "a", 1, false, 3},
+      {"\x81\x61\x41", "a", 1, false, 3},
       {"\x81\x41", "\x81\x61", 1, false, -1},
       {"x\x81\x61", "X\x81\x61", 1, false, 1},
       {"\xD6\xD0\xD6\xD0", "\xD0\xD6", 1, true, -1},
@@ -136,9 +136,10 @@ TEST(Spaces, TrimAndRemoveKeepCharactersWhole) {
     string removed;
   } cases[] = {
       {"  a b  ", "", "a b", "ab"},
-      {"Location:   http://x:1/  ", "http://x:1/", "Location:   http://x:1/", "Location:http://x:1/"},
+      {"Location:   http://x:1/  ", "http://x:1/", "Location:   http://x:1/",
+       "Location:http://x:1/"},
       {"Name:", "", "Name:", "Name:"},
-      {"\xA1\xA1" "a", "", "a", "a"},
+      {"\xA1\xA1\x61", "", "a", "a"},
       {"\ta ", "", "\ta", "\ta"},
       {" \xA1\xA1 ", "", "", ""},
       {"k:\xA1\xA1v\xA1\xA1", "v", "k:\xA1\xA1v", "k:v"},
@@ -162,9 +163,9 @@ TEST(CodePages, ConvertBetweenGbkAndUtf8) {
     string gbk;
   } round_trips[] = {
       {kMiddleUtf8, kMiddleGbk},
-      {"\xE3\x80\x80", "\xA1\xA1"},                  // ideographic space
-      {"\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},      // emoji, four bytes in GB18030
-      {"\xEA\xB0\x80", "\x82\x37\xCF\x35"},          // Korean 가
+      {"\xE3\x80\x80", "\xA1\xA1"},              // ideographic space
+      {"\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},  // emoji, four bytes in GB18030
+      {"\xEA\xB0\x80", "\x82\x37\xCF\x35"},      // Korean 가
       {"plain ascii", "plain ascii"},
       {"", ""},
   };
@@ -172,7 +173,7 @@ TEST(CodePages, ConvertBetweenGbkAndUtf8) {
     EXPECT_EQ(net::utf8_to_gbk(c.utf8), c.gbk) << c.utf8;
     EXPECT_EQ(net::gbk_to_utf8(c.gbk), c.utf8) << c.utf8;
   }
-  EXPECT_EQ(net::utf8_to_gbk("a\xFF" "b"), "a?b");
+  EXPECT_EQ(net::utf8_to_gbk("a\xFF\x62"), "a?b");
   EXPECT_EQ(net::utf8_to_gbk("a\0b"s), "a");  // a text ends at its NUL
 }
 

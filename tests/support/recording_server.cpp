@@ -110,7 +110,9 @@ struct RecordingServer::State {
   Reply reply_for(const RecordedRequest& request);
 };
 
-std::string RecordedRequest::method() const { return request_line.substr(0, request_line.find(' ')); }
+std::string RecordedRequest::method() const {
+  return request_line.substr(0, request_line.find(' '));
+}
 
 std::string RecordedRequest::target() const {
   size_t a = request_line.find(' ');
@@ -199,14 +201,18 @@ RecordingServer::~RecordingServer() {
   if (s.ctx) SSL_CTX_free(s.ctx);
 }
 
-int RecordingServer::port() const { return state_->port; }
-
-std::string RecordingServer::base_url() const {
-  return std::string(state_->scheme == Scheme::https ? "https" : "http") + "://127.0.0.1:" +
-         std::to_string(state_->port);
+int RecordingServer::port() const {
+  return state_->port;
 }
 
-std::string RecordingServer::certificate_file() const { return state_->cert_file; }
+std::string RecordingServer::base_url() const {
+  return std::string(state_->scheme == Scheme::https ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(state_->port);
+}
+
+std::string RecordingServer::certificate_file() const {
+  return state_->cert_file;
+}
 
 void RecordingServer::route(std::string path, Reply reply) {
   std::lock_guard lock(state_->mutex);
@@ -330,7 +336,8 @@ void RecordingServer::State::serve(int fd) {
         if (strcasecmp(name.c_str(), "Connection") == 0 && strcasecmp(value.c_str(), "close") == 0)
           closing = true;
       }
-      if (reply.content_length) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+      if (reply.content_length)
+        head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
       head += "\r\n";
       bool cut = reply.fault == Reply::Fault::cut_body || reply.fault == Reply::Fault::stall_body;
       std::string_view body = reply.body;
