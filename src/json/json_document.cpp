@@ -38,34 +38,50 @@ JsonDocument::JsonDocument(EngineFactory create_engine)
 
 JsonDocument::JsonDocument(std::string name, std::shared_ptr<platform::ScriptControl> engine,
                            EngineFactory create_engine)
-    : name_(std::move(name)), engine_(std::move(engine)), create_engine_(std::move(create_engine)) {}
+    : name_(std::move(name)),
+      engine_(std::move(engine)),
+      create_engine_(std::move(create_engine)) {}
 
-JsonDocument::~JsonDocument() { destroy(); }
+JsonDocument::~JsonDocument() {
+  destroy();
+}
 
 JsonDocument::JsonDocument(JsonDocument&& other) noexcept = default;
 JsonDocument& JsonDocument::operator=(JsonDocument&& other) noexcept = default;
 
 void JsonDocument::destroy() {
   engine_.reset();
+  untouched_ = false;
   name_.clear();
 }
 
-JsonDocument JsonDocument::clone() const { return JsonDocument(name_, engine_, create_engine_); }
+JsonDocument JsonDocument::clone() const {
+  untouched_ = false;
+  return JsonDocument(name_, engine_, create_engine_);
+}
+
+std::shared_ptr<platform::ScriptControl> JsonDocument::script_object() const {
+  untouched_ = false;
+  return engine_;
+}
 
 void JsonDocument::init() {
   engine_.reset();
+  untouched_ = false;
   if (name_.empty()) name_ = kDocumentName;
   std::shared_ptr<platform::ScriptControl> engine = create_engine_ ? create_engine_() : nullptr;
   if (!engine || !engine->set_language("JavaScript")) return;
-  engine->add_code(stored_script());
+  load_stored_script(*engine);
   engine->eval("var " + name_ + "={}");
   engine_ = std::move(engine);
+  untouched_ = true;
 }
 
 bool JsonDocument::parse(std::string_view text) {
-  // A fresh engine each time, so nothing of an earlier document survives.
+  // A fresh engine each time, so nothing of an earlier document survives. One
+  // that `init` has just made and nothing has used yet is fresh already.
   if (!engine_) return false;
-  init();
+  if (!untouched_ || engine_.use_count() != 1) init();
   return load(text);
 }
 
@@ -78,7 +94,9 @@ bool JsonDocument::load(std::string_view text) {
   return platform::script_value_bool(eval("null !=" + name_));
 }
 
-std::string JsonDocument::to_json() { return eval_text("JSON.stringify(" + name_ + ")"); }
+std::string JsonDocument::to_json() {
+  return eval_text("JSON.stringify(" + name_ + ")");
+}
 
 void JsonDocument::set_member(std::string_view path, std::string& value, bool is_object) {
   if (is_object) {
@@ -121,7 +139,10 @@ JsonDocument JsonDocument::get_object(std::string_view path) {
 }
 
 int JsonDocument::get_count(std::string_view path) {
-  double count = platform::script_value_number(eval("get__count(" + path_d(path) + ")"));
+  // Only arrays and objects have items: counting a text's characters would
+  // make the readers fill rows from a reply that holds an error message.
+  double count = platform::script_value_number(eval(
+      "(function(c){return c!==null&&typeof c=='object'?get__count(c):0})(" + path_d(path) + ")"));
   if (!(count > 0)) return 0;
   return static_cast<int>(std::min(count, static_cast<double>(std::numeric_limits<int>::max())));
 }
@@ -167,7 +188,9 @@ void JsonDocument::delete_item_at(std::string_view path) {
   eval(path_d(path.substr(0, open)) + ".splice(" + std::string(index) + ",1)");
 }
 
-void JsonDocument::delete_member(std::string_view path) { eval("delete " + path_a(path)); }
+void JsonDocument::delete_member(std::string_view path) {
+  eval("delete " + path_a(path));
+}
 
 void JsonDocument::reset(int type_code) {
   if (type_code == kTypeNull || type_code == kTypeObject) {
@@ -215,10 +238,13 @@ int JsonDocument::get_type(std::string_view path) {
   return kTypeOther;
 }
 
-void JsonDocument::clear() { eval(name_ + "={}"); }
+void JsonDocument::clear() {
+  eval(name_ + "={}");
+}
 
 platform::ScriptValue JsonDocument::eval(const std::string& script) {
   if (!engine_) return {};
+  untouched_ = false;
   return engine_->eval(script);
 }
 

@@ -89,7 +89,8 @@ class JsonDocument {
   // The value at `path` as a new document on an engine of its own.
   JsonDocument get_object(std::string_view path);
   // The number of elements of the array (or members of the object) at `path`,
-  // the document itself when `path` is empty. 0 when missing or not a container.
+  // the document itself when `path` is empty. 0 when missing or when the value
+  // is not an array or object (a text's characters are not counted).
   int get_count(std::string_view path = "");
 
   // Appends `value` to the array at `path` (the document itself when empty),
@@ -130,7 +131,7 @@ class JsonDocument {
   // Makes the document an empty object.
   void clear();
   // The engine, shared; nullptr when there is none.
-  std::shared_ptr<platform::ScriptControl> script_object() const { return engine_; }
+  std::shared_ptr<platform::ScriptControl> script_object() const;
 
   // The script variable holding the document ("da"; "" after `destroy`).
   const std::string& name() const { return name_; }
@@ -153,6 +154,9 @@ class JsonDocument {
   std::string name_;
   std::shared_ptr<platform::ScriptControl> engine_;
   EngineFactory create_engine_;
+  // The engine is as `init` left it and nobody else holds it, so `parse` may
+  // take it as its fresh engine instead of starting another.
+  mutable bool untouched_ = false;
 };
 
 }  // namespace json

@@ -1,5 +1,7 @@
 #include "json/stored_script.h"
 
+#include <string>
+
 namespace json {
 namespace {
 
@@ -9,8 +11,12 @@ namespace {
 // The two Object.prototype members are plain assignments and so enumerable:
 // every for-in over an object or array visits them too, which is why
 // get__count starts at -2 and member names leave them out.
-constexpr std::string_view kScript = R"js(function get__count(c){var i=-2;for(v in c)i++;return i}
-if (typeof JSON !== 'object') {
+constexpr std::string_view kCounter = R"js(function get__count(c){var i=-2;for(v in c)i++;return i}
+)js";
+
+// Only compiled where the engine has no JSON of its own: compiling it costs
+// more than starting the engine, and its guard would skip it anyway.
+constexpr std::string_view kJsonFallback = R"js(if (typeof JSON !== 'object') {
   JSON = {};
   (function () {
     var escapes = {'"': '\\"', '\\': '\\\\', '\b': '\\b', '\f': '\\f',
@@ -240,7 +246,9 @@ if (typeof JSON !== 'object') {
     };
   })();
 }
-if (typeof Date.prototype.toJSON !== 'function') {
+)js";
+
+constexpr std::string_view kHelpers = R"js(if (typeof Date.prototype.toJSON !== 'function') {
   (function () {
     function two(n) { return n < 10 ? '0' + n : String(n); }
     Date.prototype.toJSON = function () {
@@ -265,6 +273,17 @@ if (typeof Object.prototype.toJSONString !== 'function') {
 
 }  // namespace
 
-std::string_view stored_script() { return kScript; }
+std::string_view stored_script() {
+  static const std::string whole =
+      std::string(kCounter) + std::string(kJsonFallback) + std::string(kHelpers);
+  return whole;
+}
+
+bool load_stored_script(platform::ScriptControl& engine) {
+  bool ok = engine.add_code(kCounter);
+  if (platform::script_value_bool(engine.eval("typeof JSON !== 'object'")))
+    ok = engine.add_code(kJsonFallback) && ok;
+  return engine.add_code(kHelpers) && ok;
+}
 
 }  // namespace json

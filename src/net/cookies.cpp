@@ -23,7 +23,8 @@ std::vector<std::string> split_entries(const std::string& text) {
 
 bool is_deleted(const std::string& entry) {
   static constexpr std::string_view mark = "=deleted";
-  return entry.size() >= mark.size() && entry.compare(entry.size() - mark.size(), mark.size(), mark) == 0;
+  return entry.size() >= mark.size() &&
+         entry.compare(entry.size() - mark.size(), mark.size(), mark) == 0;
 }
 
 }  // namespace

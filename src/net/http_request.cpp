@@ -17,15 +17,16 @@ std::atomic<long long> idle_ms{TimeOuts{}.idle.count()};
 constexpr size_t kChunk = 1024;
 constexpr size_t kHeaderBuffer = 5000;
 
-bool contains(std::string_view text, std::string_view what) { return find_text(text, what) != -1; }
+bool contains(std::string_view text, std::string_view what) {
+  return find_text(text, what) != -1;
+}
 
 std::string up_to_nul(std::string_view bytes) {
   return std::string(bytes.substr(0, bytes.find('\0')));
 }
 
 std::string agent_for(const std::string& headers) {
-  if (!contains(headers, "User-Agent:") && find_text(headers, "User-Agent:", 1, false) == -1)
-    return std::string(kFixedUserAgent);
+  if (find_text(headers, "User-Agent:", 1, false) == -1) return std::string(kFixedUserAgent);
   std::string agent = trim_spaces(text_between(headers, "User-Agent:", "\r\n", 1, false));
   // The line is the last one, with no line break after it.
   if (agent.empty()) agent = text_after_colon(headers);
@@ -117,7 +118,8 @@ std::string http_request(const std::string& url, RequestArgs& args) {
   bool secure = url.size() >= 5 && find_text(url.substr(0, 5), "https", 1, false) == 1;
   flags |= secure ? kFlagSecure : kFlagIgnoreRedirectToHttps;
 
-  InternetHandle* request = http_open_request(connection, verb, url_path(url), "HTTP/1.1", "", flags);
+  InternetHandle* request =
+      http_open_request(connection, verb, url_path(url), "HTTP/1.1", "", flags);
   if (!request) {
     internet_close_handle(request);
     internet_close_handle(connection);
@@ -146,7 +148,8 @@ std::string http_request(const std::string& url, RequestArgs& args) {
   if (internet_last_error(request) == InternetError::timed_out) body.clear();
 
   args.raw_headers.assign(kHeaderBuffer, ' ');
-  if (auto block = http_query_raw_headers(request, kHeaderBuffer)) args.raw_headers = up_to_nul(*block);
+  if (auto block = http_query_raw_headers(request, kHeaderBuffer))
+    args.raw_headers = up_to_nul(*block);
 
   internet_close_handle(request);
   internet_close_handle(connection);

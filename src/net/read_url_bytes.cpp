@@ -16,7 +16,8 @@ std::string read_url_bytes(const std::string& url) {
   internet_set_time_outs(session, t.connect, t.idle);
 
   bool secure = url.size() >= 5 && find_text(url.substr(0, 5), "https", 1, false) == 1;
-  unsigned flags = kFlagReload | kFlagNoCookies | (secure ? kFlagSecure : kFlagIgnoreRedirectToHttps);
+  unsigned flags =
+      kFlagReload | kFlagNoCookies | (secure ? kFlagSecure : kFlagIgnoreRedirectToHttps);
 
   std::string body;
   bool ok = false;

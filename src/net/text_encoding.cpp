@@ -14,9 +14,13 @@ std::string_view up_to_nul(std::string_view text) {
   return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
-bool is_lead(unsigned char c) { return c >= 0x80; }
+bool is_lead(unsigned char c) {
+  return c >= 0x80;
+}
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Length in bytes of the character starting at `i`: two after a lead byte,
 // unless the text ends there.

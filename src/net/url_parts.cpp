@@ -1,5 +1,7 @@
 #include "net/url_parts.h"
 
+#include <algorithm>
+
 #include "net/text_encoding.h"
 
 namespace net {
@@ -12,7 +14,9 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
-bool starts_with_https(std::string_view url) { return lower_ascii(url.substr(0, 5)) == "https"; }
+bool starts_with_https(std::string_view url) {
+  return lower_ascii(url.substr(0, 5)) == "https";
+}
 
 }  // namespace
 
@@ -26,6 +30,8 @@ std::string url_host(std::string_view url, bool keep_port) {
     if (u.find("http://") == std::string::npos) u = "http://" + u;
     host = text_between(u, "http://", "/");
   }
+  // A query or fragment straight after the host is not part of it.
+  host.resize(std::min(host.find_first_of("?#"), host.size()));
   if (!keep_port) {
     size_t colon = host.find(':');
     if (colon != std::string::npos) host.resize(colon);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,7 +102,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     size_t space = line.find(' ');
     if (space != std::string::npos) r->status = std::atoi(line.c_str() + space + 1);
   }
-  if (!r->have_reply) return n;
+  // Lines before a reply, or trailers after its body has begun, are not its headers.
+  if (!r->have_reply || (r->headers_ended && !line.empty())) return n;
   if (line.empty()) {
     r->headers_ended = true;
   } else {
@@ -207,6 +209,10 @@ curl_slist* header_list_of(std::string_view headers) {
   return list;
 }
 
+bool has_unread(const Request* r) {
+  return r->pending_at < r->pending.size();
+}
+
 void finish(Request* r, InternetError error) {
   r->done = true;
   if (r->error == InternetError::none) r->error = error;
@@ -222,15 +228,13 @@ void drive(Request* r) {
     if (msg->msg != CURLMSG_DONE) continue;
     CURLcode code = msg->data.result;
     if (code == CURLE_OK) return finish(r, InternetError::none);
-    return finish(r, code == CURLE_OPERATION_TIMEDOUT ? InternetError::timed_out
-                                                      : InternetError::failed);
+    return finish(
+        r, code == CURLE_OPERATION_TIMEDOUT ? InternetError::timed_out : InternetError::failed);
   }
   if (!r->connecting && Clock::now() - r->last_activity > r->settings.idle_time_out)
     return finish(r, InternetError::timed_out);
-  curl_multi_poll(r->multi, nullptr, 0, 100, nullptr);
+  if (!has_unread(r)) curl_multi_poll(r->multi, nullptr, 0, 100, nullptr);
 }
-
-bool has_unread(const Request* r) { return r->pending_at < r->pending.size(); }
 
 bool configure(Request* r, std::string_view headers, std::string_view body, bool send_body) {
   CURL* e = r->easy;
@@ -259,12 +263,12 @@ bool configure(Request* r, std::string_view headers, std::string_view body, bool
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(std::max<long long>(1, r->settings.connect_time_out.count())));
-  if (!ca.empty()) {
+  // A missing or unreadable extra file must not cost the system store.
+  if (!ca.empty() && access(ca.c_str(), R_OK) == 0) {
     // The extra file and the system's certificate folder are both trusted.
     curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    curl_easy_setopt(e, CURLOPT_CAPATH,
-                     info && info->capath ? info->capath : "/etc/ssl/certs");
+    curl_easy_setopt(e, CURLOPT_CAPATH, info && info->capath ? info->capath : "/etc/ssl/certs");
   }
 
   if (send_body || r->verb == "POST") {
@@ -337,8 +341,8 @@ InternetHandle* http_open_request(InternetHandle* connection, std::string_view v
   std::string host = c->host.find(':') != std::string::npos ? "[" + c->host + "]" : c->host;
   std::string path = escape_object(object);
   if (path.empty() || path[0] != '/') path.insert(0, "/");
-  r->url = ((flags & kFlagSecure) ? "https://" : "http://") + host + ":" +
-           std::to_string(c->port) + path;
+  r->url = ((flags & kFlagSecure) ? "https://" : "http://") + host + ":" + std::to_string(c->port) +
+           path;
   r->easy = curl_easy_init();
   r->multi = curl_multi_init();
   if (!r->easy || !r->multi) return nullptr;
@@ -393,6 +397,8 @@ InternetError internet_last_error(InternetHandle* request) {
   return r ? r->error : InternetError::failed;
 }
 
-void internet_close_handle(InternetHandle* handle) { delete handle; }
+void internet_close_handle(InternetHandle* handle) {
+  delete handle;
+}
 
 }  // namespace platform

@@ -58,8 +58,7 @@ bool http_send_request(InternetHandle* request, std::string_view headers, std::s
 // Copies up to `size` bytes of the reply body into `buffer` and sets `*read`.
 // Waits for data; `*read` 0 with true means the body is complete; false means
 // the transfer failed (cut, refused, timed out) and `*read` is 0.
-bool internet_read_file(InternetHandle* request, void* buffer, std::size_t size,
-                        std::size_t* read);
+bool internet_read_file(InternetHandle* request, void* buffer, std::size_t size, std::size_t* read);
 // The final reply's header block: status line and header lines joined by
 // "\r\n", ending with an empty line. Nullopt when there was no reply or the
 // block with its terminating NUL needs more than `capacity` bytes.

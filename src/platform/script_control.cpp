@@ -180,8 +180,8 @@ struct ScriptControl::Engine {
 std::unique_ptr<ScriptControl> ScriptControl::create(std::size_t memory_limit) {
   auto engine = std::make_unique<Engine>();
   engine->budget.limit = memory_limit;
-  engine->ctx = duk_create_heap(budget_alloc, budget_realloc, budget_free, &engine->budget,
-                                engine_fatal);
+  engine->ctx =
+      duk_create_heap(budget_alloc, budget_realloc, budget_free, &engine->budget, engine_fatal);
   if (!engine->ctx) return nullptr;
   return std::unique_ptr<ScriptControl>(new ScriptControl(std::move(engine)));
 }
