@@ -8,15 +8,16 @@
 
 #include "net/http_request.h"
 #include "platform/codepage.h"
-#include "raw_reply_server.h"
+#include "support/recording_server.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using catalogue::download_to_file;
-using catalogue_test::RawReplyServer;
 using testing_support::read_file;
+using testing_support::RecordingServer;
+using testing_support::Reply;
 using testing_support::TempDir;
 using testing_support::write_file;
 
@@ -36,57 +37,74 @@ std::vector<std::string> names_in(const fs::path& folder) {
 class FileDownload : public ::testing::Test {
  protected:
   void SetUp() override {
-    net::set_time_outs({std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)});
+    net::set_time_outs({std::chrono::milliseconds(3000), std::chrono::milliseconds(1500)});
   }
-  TempDir dir;
   std::string target() const { return (dir.path() / "X - Y.mp3").string(); }
+  TempDir dir;
+  RecordingServer server;
 };
 
 TEST_F(FileDownload, CompleteReplyLandsWithTheExactBytesAndTheRequestIsAPlainGet) {
   const std::string body = body_of(300000);  // several chunks, NUL bytes included
-  RawReplyServer server({RawReplyServer::reply(
-      "200 OK", "Content-Length: " + std::to_string(body.size()) + "\r\n", body)});
+  server.route("/files/a.mp3", Reply::text(body));
   std::vector<std::pair<long long, long long>> seen;
-  ASSERT_TRUE(download_to_file(server.base() + "/files/a.mp3?x=1", target(),
+  ASSERT_TRUE(download_to_file(server.base_url() + "/files/a.mp3?x=1", target(),
                                [&](long long r, long long t) { seen.emplace_back(r, t); }));
   EXPECT_EQ(read_file(target()), body);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"});
-  ASSERT_EQ(server.requests().size(), 1u);
-  const std::string request = server.requests()[0];
-  EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /files/a.mp3?x=1 HTTP/1.0");
-  EXPECT_NE(request.find("\r\nAccept: */*\r\n"), std::string::npos);
-  EXPECT_EQ(request.find("Cookie"), std::string::npos);
-  EXPECT_EQ(request.find("Referer"), std::string::npos);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].request_line, "GET /files/a.mp3?x=1 HTTP/1.0");
+  EXPECT_EQ(requests[0].header("Accept"), "*/*");
+  EXPECT_EQ(requests[0].header("Cookie"), "");
+  EXPECT_EQ(requests[0].header("Referer"), "");
   ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.back(), std::make_pair(static_cast<long long>(body.size()),
-                                        static_cast<long long>(body.size())));
+  const auto size = static_cast<long long>(body.size());
+  EXPECT_EQ(seen.back(), std::make_pair(size, size));
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].first, seen[i].first);
 }
 
-TEST_F(FileDownload, ReplyWithoutLengthIsTakenWhole) {
-  RawReplyServer server({RawReplyServer::reply("200 OK", "", "ID3-no-length")});
-  ASSERT_TRUE(download_to_file(server.base() + "/a.mp3", target()));
+TEST_F(FileDownload, ReplyWithoutLengthIsTakenWholeAndRedirectsAreFollowed) {
+  Reply whole = Reply::text("ID3-no-length");
+  whole.content_length = false;
+  server.route("/real.mp3", whole);
+  server.route("/moved.mp3", Reply::redirect(server.base_url() + "/real.mp3"));
+  std::vector<long long> totals;
+  ASSERT_TRUE(download_to_file(server.base_url() + "/moved.mp3", target(),
+                               [&](long long, long long t) { totals.push_back(t); }));
   EXPECT_EQ(read_file(target()), "ID3-no-length");
+  ASSERT_FALSE(totals.empty());
+  EXPECT_EQ(totals.back(), -1);
 }
 
 TEST_F(FileDownload, FailuresLeaveAnEarlierGoodFileAsItWas) {
   struct Case {
     const char* what;
-    std::string reply;
+    Reply reply;
   };
-  const std::string half = body_of(1000).substr(0, 500);
+  Reply cut = Reply::text(body_of(100000));
+  cut.fault = Reply::Fault::cut_body;
+  cut.fault_at = 50000;
+  Reply stall = Reply::text(body_of(1000));
+  stall.fault = Reply::Fault::stall_body;
+  stall.fault_at = 10;
+  Reply silent;
+  silent.fault = Reply::Fault::close_silently;
+  Reply empty_no_length = Reply::text("");
+  empty_no_length.content_length = false;
   const Case cases[] = {
-      {"cut half-way", RawReplyServer::reply("200 OK", "Content-Length: 1000\r\n", half)},
-      {"not found", RawReplyServer::reply("404 Not Found", "Content-Length: 9\r\n", "not found")},
-      {"server error", RawReplyServer::reply("500 Oops", "", "oops")},
-      {"empty body", RawReplyServer::reply("200 OK", "Content-Length: 0\r\n", "")},
-      {"empty body without length", RawReplyServer::reply("200 OK", "", "")},
-      {"no reply at all", ""},
+      {"cut half-way", cut},
+      {"stalled half-way", stall},
+      {"not found", Reply::text("not found", 404)},
+      {"server error", Reply::text("oops", 500)},
+      {"empty body", Reply::text("")},
+      {"empty body without length", empty_no_length},
+      {"connection closed without a reply", silent},
   };
   for (const auto& c : cases) {
     write_file(target(), "good old track");
-    RawReplyServer server({c.reply});
-    EXPECT_FALSE(download_to_file(server.base() + "/a.mp3", target())) << c.what;
+    server.route("/a.mp3", c.reply);
+    EXPECT_FALSE(download_to_file(server.base_url() + "/a.mp3", target())) << c.what;
     EXPECT_EQ(read_file(target()), "good old track") << c.what;
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"}) << c.what;
   }
@@ -95,23 +113,37 @@ TEST_F(FileDownload, FailuresLeaveAnEarlierGoodFileAsItWas) {
 TEST_F(FileDownload, NothingToReachWritesNothing) {
   int dead_port;
   {
-    RawReplyServer gone({""});
+    RecordingServer gone;
     dead_port = gone.port();
   }
   EXPECT_FALSE(
       download_to_file("http://127.0.0.1:" + std::to_string(dead_port) + "/a.mp3", target()));
   EXPECT_FALSE(download_to_file("", target()));
-  RawReplyServer server({RawReplyServer::reply("200 OK", "", "data")});
-  EXPECT_FALSE(download_to_file(server.base() + "/a.mp3", (dir.path() / "missing/x.mp3").string()));
+  server.route("/a.mp3", Reply::text("data"));
+  EXPECT_FALSE(
+      download_to_file(server.base_url() + "/a.mp3", (dir.path() / "missing/x.mp3").string()));
   EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
 TEST_F(FileDownload, GbkNamesAreWrittenAsUtf8OnDisk) {
-  RawReplyServer server({RawReplyServer::reply("200 OK", "Content-Length: 4\r\n", "abcd")});
+  server.route("/a.mp3", Reply::text("abcd"));
   const std::string name_utf8 = "夜空信号 - 林小北.mp3";
   const std::string target_gbk = platform::utf8_to_gbk_bytes((dir.path() / name_utf8).string());
-  ASSERT_TRUE(download_to_file(server.base() + "/a.mp3", target_gbk));
+  ASSERT_TRUE(download_to_file(server.base_url() + "/a.mp3", target_gbk));
   EXPECT_EQ(read_file(dir.path() / name_utf8), "abcd");
+}
+
+TEST(FileDownloadHttps, SecureLinksAreVerifiedAgainstTheTrustedCertificates) {
+  RecordingServer secure(RecordingServer::Scheme::https);
+  secure.route("/a.mp3", Reply::text("secure bytes"));
+  TempDir dir;
+  const std::string target = (dir.path() / "a.mp3").string();
+  unsetenv("TUNEWELL_CA_FILE");
+  EXPECT_FALSE(download_to_file(secure.base_url() + "/a.mp3", target));
+  setenv("TUNEWELL_CA_FILE", secure.certificate_file().c_str(), 1);
+  ASSERT_TRUE(download_to_file(secure.base_url() + "/a.mp3", target));
+  EXPECT_EQ(read_file(target), "secure bytes");
+  unsetenv("TUNEWELL_CA_FILE");
 }
 
 TEST(ContentLength, ReadFromTheReplyHeaders) {
