@@ -1,1 +1,32 @@
-int main() { return 0; }
+// Tunewell: start-up, the message loop, and clean-up at exit.
+#include <unistd.h>
+
+#include "catalogue/handlers.h"
+#include "platform/codepage.h"
+#include "platform/environment.h"
+#include "player/handlers.h"
+#include "shell/application.h"
+#include "shell/gbk_text.h"
+#include "shell/program_state.h"
+#include "shell/qt_dialogs.h"
+#include "shell/runtime.h"
+#include "shell/runtime_error.h"
+#include "shell/shell_handlers.h"
+#include "shell/units.h"
+
+int main(int argc, char** argv) {
+  shell::Application app(argc, argv);
+  // Relative paths mean the program's folder, as the settings file does.
+  if (chdir(platform::gbk_to_utf8_bytes(platform::program_folder()).c_str()) != 0) {
+    // An unreachable folder leaves the current one; every path used is full.
+  }
+  shell::QtDialogs dialogs;
+  shell::Runtime ui(dialogs);  // also the runtime error box's dialogs
+  shell::ProgramState state;
+  shell::register_shell_handlers(ui, state);
+  catalogue::register_handlers(ui, state);
+  player::register_handlers(ui, state);
+  if (!ui.load_window(shell::units::kMainWindowId))
+    shell::runtime_error(0, shell::gbk(u8"载入启动窗口失败"));
+  return ui.run();
+}

@@ -29,7 +29,21 @@ std::string program_folder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return ".";
-  return utf8_to_gbk_bytes(exe.parent_path().string());
+  std::string folder = exe.parent_path().string();
+  if (access(folder.c_str(), W_OK) == 0) return utf8_to_gbk_bytes(folder);
+  // Installed where the binary's folder is read-only (e.g. /usr/bin): keep the
+  // settings where the desktop keeps per-user configuration.
+  std::string config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    config = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    config = std::string(home) + "/.config";
+  } else {
+    return utf8_to_gbk_bytes(folder);
+  }
+  std::filesystem::path dir = std::filesystem::path(config) / "tunewell";
+  std::filesystem::create_directories(dir, ec);
+  return utf8_to_gbk_bytes(dir.string());
 }
 
 std::string catalogue_base() { return env_or("TUNEWELL_CATALOGUE_BASE", "http://127.0.0.1:8760"); }

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// The program's folder: TUNEWELL_HOME when set, otherwise the folder holding
-// the executable. No trailing "/".
+// The program's folder, which holds 列表.ini: TUNEWELL_HOME when set, otherwise
+// the folder holding the executable, or $XDG_CONFIG_HOME/tunewell (created)
+// when that folder is not writable. No trailing "/".
 std::string program_folder();
 
 // Scheme and host (and port) of each outside service, without a trailing "/".
