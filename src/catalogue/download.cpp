@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "catalogue/file_download.h"
-#include "catalogue/gbk_text.h"
 #include "catalogue/lyric.h"
 #include "catalogue/music_folder_setting.h"
 #include "catalogue/online_play.h"
@@ -13,9 +12,12 @@
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
+#include "shell/gbk_text.h"
 #include "shell/units.h"
 
 namespace catalogue {
+
+using shell::gbk;
 namespace {
 
 using shell::Prop;
@@ -31,7 +33,7 @@ std::string display_name(const TrackToSave& track) {
 class ProgressLabel {
  public:
   ProgressLabel(shell::Runtime& ui, const TrackToSave& track)
-      : ui_(ui), prefix_(gbk("正在下载：") + display_name(track)) {}
+      : ui_(ui), prefix_(gbk(u8"正在下载：") + display_name(track)) {}
 
   void operator()(long long received, long long total) {
     std::string text = prefix_;
@@ -65,7 +67,7 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
   const std::string link = resolve_play_link(ui, state, track.rid);
   std::string folder = read_music_folder_setting();
   if (folder.empty()) {
-    folder = ui.dialogs().choose_folder(gbk("请选择MP3存放文件夹:"));
+    folder = ui.dialogs().choose_folder(gbk(u8"请选择MP3存放文件夹:"));
     if (folder.empty()) folder = platform::program_folder() + "/";
     write_music_folder_setting(folder);
   }
@@ -110,7 +112,7 @@ void download_track(shell::Runtime& ui, shell::ProgramState& state) {
                           ui.cell(*list, row, kColumnSinger)};
   const std::string folder = save_track_file(ui, state, track);
   if (folder.empty()) {
-    ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk("下载失败：") + display_name(track));
+    ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk(u8"下载失败：") + display_name(track));
     return;
   }
   add_downloaded_to_local_list(ui, state, folder, track);

@@ -1,15 +1,17 @@
 #include "catalogue/online_play.h"
 
-#include "catalogue/gbk_text.h"
 #include "catalogue/lyric.h"
 #include "catalogue/service_urls.h"
 #include "catalogue/tab_lists.h"
 #include "json/json_document.h"
 #include "net/http_request.h"
+#include "shell/gbk_text.h"
 #include "shell/media_player.h"
 #include "shell/units.h"
 
 namespace catalogue {
+
+using shell::gbk;
 namespace {
 
 using shell::Prop;
@@ -49,8 +51,8 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
   // The queue's cell 1 already reads song " - " singer.
   std::string entry = ui.cell(source, row, kColumnSong);
   if (!from_queue) entry += "-" + ui.cell(source, row, kColumnSinger);
-  ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk("正在播放：") + entry);
-  ui.set_text(units::kStateButton, Prop::caption, gbk("暂停"));
+  ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk(u8"正在播放：") + entry);
+  ui.set_text(units::kStateButton, Prop::caption, gbk(u8"暂停"));
 }
 
 }  // namespace
