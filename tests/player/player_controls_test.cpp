@@ -6,7 +6,9 @@
 #include <regex>
 
 #include "media/media_support.h"
+#include "player/player_controls.h"
 #include "player_window.h"
+#include "shell/application.h"
 #include "shell/media_player.h"
 #include "support/recording_server.h"
 
@@ -172,6 +174,43 @@ TEST_F(PlayerControlsTest, AnEntryThatCannotPlayIsSkippedAfterOneTick) {
   EXPECT_EQ(selected(), index_of("good"));
   EXPECT_EQ(playing(), track("good"));
   EXPECT_EQ(number(u::kProgressBar, Prop::maximum), 3);
+}
+
+TEST_F(PlayerControlsTest, ATrackWhoseLengthComesLateIsNotSkipped) {
+  make_mp3_without_length_header(music.path(), "late.mp3", 4000);
+  start_with({{"other", 3000}});
+  const int late = index_of("late");
+  double_click_entry(late);
+  ui->set_number(u::kPlayTimer, Prop::interval, 0);  // only the test's ticks
+  ASSERT_EQ(number(u::kProgressBar, Prop::maximum), 0) << "no length known at the start";
+  tick(u::kPlayTimer);
+  EXPECT_EQ(selected(), late) << "not taken for an entry that cannot play";
+  EXPECT_EQ(playing(), track("late"));
+
+  // Hang guard only: the medium learns the length once some of it has played.
+  for (int i = 0; i < 100 && media().length_seconds() == 0; ++i)
+    shell::Application::process_events(50);
+  const long long length = media().length_seconds();  // estimated: 3 or 4
+  ASSERT_GE(length, 3);
+  tick(u::kPlayTimer);
+  EXPECT_EQ(selected(), late);
+  EXPECT_EQ(number(u::kSeekBar, Prop::maximum), length);
+  EXPECT_EQ(number(u::kProgressBar, Prop::maximum), length);
+  EXPECT_EQ(caption(u::kTimeLabel).substr(5), "/00:0" + std::to_string(length));
+}
+
+TEST_F(PlayerControlsTest, ATrackShorterThanASecondEndsAfterAFewTicks) {
+  make_mp3(music.path(), "blip.mp3", 500);
+  start_with({{"other", 3000}});
+  const int blip = index_of("blip");
+  double_click_entry(blip);
+  ui->set_number(u::kPlayTimer, Prop::interval, 0);
+  for (int i = 1; i < player::PlayTimer::kTicksToLearnTheLength; ++i) {
+    tick(u::kPlayTimer);
+    EXPECT_EQ(selected(), blip) << "tick " << i;
+  }
+  tick(u::kPlayTimer);
+  EXPECT_EQ(selected(), index_of("other"));
 }
 
 TEST_F(PlayerControlsTest, TickSeekAndTheEndOfATrack) {
