@@ -248,6 +248,10 @@ void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
     ui.set_number(u::kSeekBar, Prop::maximum, length);
     ui.set_number(u::kProgressBar, Prop::maximum, length);
   }
+  if (media(ui).file() != waiting_file_) {
+    waiting_file_ = media(ui).file();
+    ticks_without_length_ = 0;
+  }
   bool waiting =
       open && length == 0 && range_unknown && ++ticks_without_length_ < kTicksToLearnTheLength;
   if (!waiting) ticks_without_length_ = 0;

@@ -6,6 +6,8 @@
 // state is the caption of the hidden button 播放: "播放" before the first start,
 // "暂停" while playing, "继续" while paused. All calls run on the UI thread and
 // block for the media commands (an online track also for its link request).
+#include <string>
+
 #include "shell/program_state.h"
 #include "shell/runtime.h"
 
@@ -41,6 +43,7 @@ class PlayTimer {
   void play_tick(shell::Runtime& ui, shell::ProgramState& state);
 
  private:
+  std::string waiting_file_;  // the medium the ticks below were counted for
   int ticks_without_length_ = 0;
 };
 

@@ -201,16 +201,23 @@ TEST_F(PlayerControlsTest, ATrackWhoseLengthComesLateIsNotSkipped) {
 
 TEST_F(PlayerControlsTest, ATrackShorterThanASecondEndsAfterAFewTicks) {
   make_mp3(music.path(), "blip.mp3", 500);
+  make_mp3(music.path(), "bleep.mp3", 500);
   start_with({{"other", 3000}});
-  const int blip = index_of("blip");
+  const int blip = index_of("blip"), bleep = index_of("bleep");
   double_click_entry(blip);
-  ui->set_number(u::kPlayTimer, Prop::interval, 0);
+  ui->set_number(u::kPlayTimer, Prop::interval, 0);  // only the test's ticks
+  for (int i = 1; i < player::PlayTimer::kTicksToLearnTheLength; ++i) tick(u::kPlayTimer);
+  ASSERT_EQ(selected(), blip);
+
+  // Another track gets ticks of its own.
+  double_click_entry(bleep);
   for (int i = 1; i < player::PlayTimer::kTicksToLearnTheLength; ++i) {
     tick(u::kPlayTimer);
-    EXPECT_EQ(selected(), blip) << "tick " << i;
+    EXPECT_EQ(selected(), bleep) << "tick " << i;
   }
   tick(u::kPlayTimer);
-  EXPECT_EQ(selected(), index_of("other"));
+  EXPECT_NE(selected(), bleep);
+  EXPECT_NE(playing(), track("bleep"));
 }
 
 TEST_F(PlayerControlsTest, TickSeekAndTheEndOfATrack) {
