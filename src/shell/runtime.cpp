@@ -165,7 +165,7 @@ Runtime::Runtime(platform::Dialogs& dialogs) : impl_(std::make_unique<Impl>(dial
 }
 
 Runtime::~Runtime() {
-  set_runtime_error_dialogs(nullptr);
+  if (runtime_error_dialogs() == &impl_->dialogs) set_runtime_error_dialogs(nullptr);
   impl_.reset();
 }
 

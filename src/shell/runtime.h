@@ -57,7 +57,8 @@ using Handler = std::function<HandlerResult(const EventArgs&)>;
 
 class Runtime {
  public:
-  // Builds nothing yet; `dialogs` serves every dialog and message box.
+  // Builds nothing yet; `dialogs` serves every dialog and message box, the
+  // runtime error box included. Windows need a live shell::Application.
   explicit Runtime(platform::Dialogs& dialogs);
   ~Runtime();
   Runtime(const Runtime&) = delete;
