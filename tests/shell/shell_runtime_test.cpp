@@ -389,6 +389,45 @@ TEST_F(RuntimeTest, PopupMenuRaisesTheChosenItemsEventBeforeReturning) {
   EXPECT_TRUE(rec_.calls().empty());
 }
 
+TEST_F(RuntimeTest, ScriptedPopupMenusAnswerWithoutShowingAndOnlyWithTheirOwnLiveItems) {
+  std::vector<UnitRef> asked;
+  UnitId answer = 0;
+  ui().script_popup_menus([&](UnitRef menu) {
+    asked.push_back(menu);
+    return answer;
+  });
+  struct Case {
+    UnitRef menu;
+    UnitId answer;
+    std::optional<HandlerId> raised;
+  };
+  const Case cases[] = {
+      {kNetMenu, kMenuDownload.unit, HandlerId::menu_download},
+      {kNetMenu, 0, std::nullopt},                       // dismissed
+      {kNetMenu, kMenuRefresh.unit, std::nullopt},       // an item of the other menu
+      {kNetMenu, kMenuNetSeparator.unit, std::nullopt},  // a separator
+      {kLocalMenu, kMenuLocalSeparator1.unit, std::nullopt},
+      {kLocalMenu, kMenuClear.unit, HandlerId::clear_list},
+  };
+  for (const Case& c : cases) {
+    rec_.clear();
+    answer = c.answer;
+    ui().popup_menu(c.menu);
+    EXPECT_EQ(asked.back(), c.menu);
+    if (c.raised) {
+      ASSERT_EQ(rec_.calls().size(), 1u) << c.answer;
+      EXPECT_EQ(rec_.calls()[0].handler, *c.raised);
+    } else {
+      EXPECT_TRUE(rec_.calls().empty()) << c.answer;
+    }
+  }
+  ui().set_flag(kMenuClear, Prop::visible, false);
+  rec_.clear();
+  ui().popup_menu(kLocalMenu);  // a hidden item cannot be chosen
+  EXPECT_TRUE(rec_.calls().empty());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 TEST_F(RuntimeTest, PictureBoxDecodesJpegAndPngAndClearsOnEmptyOrBadBytes) {
   struct Case {
     std::string bytes;
