@@ -428,6 +428,25 @@ TEST_F(RuntimeTest, ScriptedPopupMenusAnswerWithoutShowingAndOnlyWithTheirOwnLiv
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
+TEST_F(RuntimeTest, TwoStatePictureButtonFlipsBeforeItsClickRunsAndWritesRaiseNothing) {
+  std::vector<bool> pressed_in_handler;
+  ui().bind(HandlerId::volume_button, [&](const EventArgs&) {
+    pressed_in_handler.push_back(ui().flag(kVolumeButton, Prop::pressed));
+    return HandlerResult{};
+  });
+  QWidget* button = unit_widget(kVolumeButton);
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 24));
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 24));
+  EXPECT_EQ(pressed_in_handler, (std::vector<bool>{true, false}));
+  ui().set_flag(kVolumeButton, Prop::pressed, true);
+  EXPECT_TRUE(ui().flag(kVolumeButton, Prop::pressed));
+  EXPECT_EQ(pressed_in_handler.size(), 2u);
+  // An ordinary picture button has no pressed state; its click is its event.
+  QTest::mouseClick(unit_widget(kNextButton), Qt::LeftButton, {}, QPoint(24, 24));
+  EXPECT_FALSE(ui().flag(kNextButton, Prop::pressed));
+  EXPECT_EQ(rec_.calls_of(HandlerId::next_track).size(), 1u);
+}
+
 TEST_F(RuntimeTest, PictureBoxDecodesJpegAndPngAndClearsOnEmptyOrBadBytes) {
   struct Case {
     std::string bytes;
