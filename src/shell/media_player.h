@@ -4,6 +4,7 @@
 // until the command has been carried out (an open of a URL until the stream is
 // ready or has failed, bounded by a time-out). Times in milliseconds unless
 // stated. Failures show nothing; they are only the results below.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,12 +25,13 @@ class MediaPlayer {
   // Closes any open device, then opens `file` (a GBK path or an http/https URL).
   bool open(std::string_view file);
   // Plays from `from_ms`, or from the current position when -1. A non-zero
-  // `window` that names a window records it as the video window.
+  // `window` that names a window records it as the video window (this layer
+  // knows no windowing system: any non-zero handle counts; only audio plays).
   bool play(long long from_ms = -1, unsigned long window = 0);
   // Resumes when paused, else pauses; the paused flag flips whatever the outcome.
   bool pause_or_resume();
   bool close();
-  long long position_ms();  // -1 when the command fails
+  long long position_ms();     // -1 when the command fails; the length once the stream has ended
   long long length_seconds();  // whole seconds rounded down; 0 when the query fails
 
   const std::string& alias() const { return alias_; }
@@ -43,6 +45,8 @@ class MediaPlayer {
   static std::string device_type_of(std::string_view extension);
 
  private:
+  bool send(const std::string& command, std::string* reply = nullptr, std::size_t reply_size = 0);
+
   std::unique_ptr<platform::Mci> mci_;
   std::string alias_;
   std::string file_;

@@ -1,0 +1,222 @@
+// Playback into the test sound server's null sink, and the system volume
+// against that server, read back with pactl.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <regex>
+#include <thread>
+
+#include "media/media_support.h"
+#include "platform/mixer.h"
+#include "shell/media_player.h"
+#include "shell/system_volume.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using media_test::pactl;
+using media_test::ScopedEnv;
+using namespace std::chrono_literals;
+
+std::string default_sink() {
+  std::string out;
+  pactl({"get-default-sink"}, &out);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The raw volume of each channel of `sink`, in the server's units (65536 = 100 %).
+std::vector<long long> sink_volume(const std::string& sink) {
+  std::string out;
+  pactl({"get-sink-volume", sink}, &out);
+  std::vector<long long> values;
+  const std::regex channel(R"([a-z-]+: (\d+) /)");
+  for (std::sregex_iterator it(out.begin(), out.end(), channel), end; it != end; ++it)
+    values.push_back(std::stoll((*it)[1]));
+  return values;
+}
+
+long long server_units(long long value) {
+  return std::llround(value * 65536.0 / 65535.0);
+}
+
+// Sink inputs of this process that are playing (not corked).
+int running_streams_of_this_process() {
+  std::string out;
+  pactl({"list", "sink-inputs"}, &out);
+  const std::string pid = "application.process.id = \"" + std::to_string(getpid()) + "\"";
+  int running = 0;
+  std::size_t at = 0;
+  while ((at = out.find("Sink Input #", at)) != std::string::npos) {
+    const std::size_t next = out.find("Sink Input #", at + 1);
+    const std::string block = out.substr(at, next == std::string::npos ? next : next - at);
+    if (block.find(pid) != std::string::npos && block.find("Corked: no") != std::string::npos)
+      ++running;
+    at = next;
+  }
+  return running;
+}
+
+template <typename Done>
+bool wait_for(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+TEST(Playback, AudioFlowsIntoTheSoundServer) {
+  REQUIRE_SOUND_SERVER();
+  ScopedEnv sink("TUNEWELL_AUDIO_SINK", std::nullopt);
+  testing_support::TempDir dir;
+  const auto song = media_test::make_mp3(dir.path(), "song.mp3", 6000);
+  {
+    shell::MediaPlayer player;
+    ASSERT_TRUE(player.open(song.string()));
+    ASSERT_TRUE(player.play());
+    EXPECT_TRUE(wait_for([] { return running_streams_of_this_process() == 1; }))
+        << "the server shows no running stream of ours";
+    std::string sinks;
+    pactl({"list", "sinks", "short"}, &sinks);
+    EXPECT_TRUE(std::regex_search(sinks, std::regex(default_sink() + R"(\t.*RUNNING)"))) << sinks;
+    EXPECT_TRUE(wait_for([&] { return player.position_ms() > 0; }));
+  }
+  EXPECT_TRUE(wait_for([] { return running_streams_of_this_process() == 0; }))
+      << "the player closes its stream when it goes";
+}
+
+class SystemVolumeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_SOUND_SERVER();
+    sink_ = default_sink();
+    ASSERT_FALSE(sink_.empty());
+  }
+  void TearDown() override {
+    if (!sink_.empty()) pactl({"set-sink-volume", sink_, "100%"});
+  }
+  std::string sink_;
+};
+
+TEST_F(SystemVolumeTest, SpeakersLineSetsTheDefaultSinkVolume) {
+  shell::SystemVolume volume;
+  ASSERT_EQ(volume.select_line(shell::kLineSpeakers), 1);
+  EXPECT_EQ(volume.volume_min(), 0);
+  EXPECT_EQ(volume.volume_max(), 65535);
+  struct Case {
+    long long left, right, left_units, right_units;
+  };
+  const Case cases[] = {
+      {65535, 65535, 65536, 65536}, {32768, 16384, server_units(32768), server_units(16384)},
+      {0, 65535, 0, 65536},         {5, 0, server_units(5), 0},
+      {70000, -3, 65536, 0},  // clamped to the control's range
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(volume.set_volume(c.left, c.right)) << c.left << "," << c.right;
+    EXPECT_EQ(sink_volume(sink_), (std::vector<long long>{c.left_units, c.right_units}))
+        << c.left << "," << c.right;
+  }
+}
+
+TEST_F(SystemVolumeTest, NoLineNoVolume) {
+  pactl({"set-sink-volume", sink_, "40%"});
+  const auto before = sink_volume(sink_);
+  shell::SystemVolume volume;
+  EXPECT_FALSE(volume.set_volume(65535, 65535)) << "nothing selected yet";
+  EXPECT_EQ(volume.volume_max(), 0);
+  for (int type : {0, 5, 0x1002, 0x1004, 0x1008, 0x100A, 0x2000}) {
+    EXPECT_EQ(volume.select_line(type), 0) << std::hex << type;
+    EXPECT_FALSE(volume.set_volume(65535, 65535)) << std::hex << type;
+  }
+  ASSERT_EQ(volume.select_line(shell::kLineSpeakers), 1);
+  EXPECT_EQ(volume.select_line(5), 0) << "reselecting closes both controls";
+  EXPECT_FALSE(volume.set_volume(65535, 65535));
+  EXPECT_EQ(sink_volume(sink_), before);
+}
+
+TEST_F(SystemVolumeTest, MuteControlOfTheSpeakers) {
+  auto mute =
+      platform::MixerControl::open(0, platform::kMixerLineSpeakers, 0, platform::kMixerControlMute);
+  ASSERT_TRUE(mute);
+  EXPECT_EQ(mute->maximum(), 1);
+  std::string out;
+  for (long long value : {1, 0}) {
+    ASSERT_TRUE(mute->set_values({value}));
+    pactl({"get-sink-mute", sink_}, &out);
+    EXPECT_EQ(out, value ? "Mute: yes\n" : "Mute: no\n");
+    std::vector<long long> read;
+    ASSERT_TRUE(mute->get_values(read));
+    EXPECT_EQ(read, std::vector<long long>{value});
+  }
+  EXPECT_FALSE(
+      platform::MixerControl::open(1, platform::kMixerLineSpeakers, 0, platform::kMixerControlMute))
+      << "there is only mixer device 0";
+}
+
+TEST(SystemVolumeServers, SurroundSinkAndMicrophoneOfAPrivateServer) {
+  media_test::PrivateSoundServer server(
+      {"module-null-sink sink_name=surround channels=6 "
+       "channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right",
+       "module-null-source source_name=mic"});
+  ScopedEnv address("PULSE_SERVER", server.address());
+  shell::SystemVolume volume;
+  ASSERT_EQ(volume.select_line(shell::kLineSpeakers), 1);
+  ASSERT_TRUE(volume.set_volume(65535, 0));
+  // The two values go to the first two channels; the others follow their side,
+  // and the centre and bass take the mean.
+  const long long mean = server_units(32767);
+  EXPECT_EQ(sink_volume("surround"), (std::vector<long long>{65536, 0, mean, mean, 65536, 0}));
+
+  ASSERT_EQ(volume.select_line(0x1003), 1) << "the microphone is the default source";
+  ASSERT_TRUE(volume.set_volume(16384, 16384));
+  std::string out;
+  pactl({"get-source-volume", "mic"}, &out);
+  EXPECT_NE(out.find("front-left: " + std::to_string(server_units(16384)) + " /"),
+            std::string::npos)
+      << out;
+
+  // A line follows the server's default as it changes.
+  ASSERT_EQ(volume.select_line(shell::kLineSpeakers), 1);
+  ASSERT_EQ(pactl({"load-module", "module-null-sink", "sink_name=stereo"}), 0);
+  ASSERT_EQ(pactl({"set-default-sink", "stereo"}), 0);
+  ASSERT_TRUE(volume.set_volume(0, 65535));
+  EXPECT_EQ(sink_volume("stereo"), (std::vector<long long>{0, 65536}));
+}
+
+TEST(SystemVolumeServers, MonitorIsNoMicrophone) {
+  media_test::PrivateSoundServer server({"module-null-sink sink_name=only"});
+  ScopedEnv address("PULSE_SERVER", server.address());
+  shell::SystemVolume volume;
+  EXPECT_EQ(volume.select_line(0x1003), 0) << "the default source is the sink's monitor";
+}
+
+TEST(SystemVolumeServers, MissingOrHungServerMeansNoDevice) {
+  testing_support::TempDir dir;
+  {
+    ScopedEnv address("PULSE_SERVER", "unix:" + (dir.path() / "nothing-here").string());
+    shell::SystemVolume volume;
+    EXPECT_EQ(platform::mixer_device_count(), 0);
+    EXPECT_EQ(volume.select_line(shell::kLineSpeakers), 0);
+    EXPECT_FALSE(volume.set_volume(1000, 1000));
+  }
+  // A server that takes the connection and never answers: the time-out ends it.
+  const std::string path = (dir.path() / "hung").string();
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 8), 0);
+  ScopedEnv address("PULSE_SERVER", "unix:" + path);
+  shell::SystemVolume volume;
+  EXPECT_EQ(volume.select_line(shell::kLineSpeakers), 0);
+  close(fd);
+}
+
+}  // namespace
