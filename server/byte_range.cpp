@@ -33,12 +33,12 @@ RangeDecision decide_range(std::string_view header, std::int64_t size) {
     const char c = header[i];
     if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != kUnit[i]) return whole;
   }
-  const std::string_view spec = trim(header.substr(kUnit.size()));
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const size_t dash = spec.find('-');
+  const std::string_view ranges = trim(header.substr(kUnit.size()));
+  if (ranges.find(',') != std::string_view::npos) return whole;
+  const size_t dash = ranges.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view a = trim(spec.substr(0, dash));
-  const std::string_view b = trim(spec.substr(dash + 1));
+  const std::string_view a = trim(ranges.substr(0, dash));
+  const std::string_view b = trim(ranges.substr(dash + 1));
 
   RangeDecision d;
   d.kind = RangeDecision::kPartial;

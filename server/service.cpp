@@ -217,7 +217,8 @@ struct CatalogueService::Impl {
     const auto snap = library.snapshot();
     const auto rid = rid_param(req, "rid");
     const Track* track = rid ? snap->find(*rid) : nullptr;
-    if (track) library.count_play(track->rid);
+    // A HEAD request only looks; a play is a link handed out.
+    if (track && req.method == "GET") library.count_play(track->rid);
     send_json(res, link_reply(track, context(req)));
   }
 

@@ -35,18 +35,18 @@ std::string read_all(const fs::path& file) {
 
 }  // namespace
 
-void make_mp3(const fs::path& file, const Mp3& spec) {
+void make_mp3(const fs::path& file, const Mp3& mp3) {
   fs::create_directories(file.parent_path());
   std::ostringstream cmd;
-  cmd << "sox -R -n -r 22050 -c 1 -b 16 -t wav - synth " << spec.seconds << " pluck %" << spec.tone
+  cmd << "sox -R -n -r 22050 -c 1 -b 16 -t wav - synth " << mp3.seconds << " pluck %" << mp3.tone
       << " 2>/dev/null | lame --quiet -m m -b 64";
-  if (!spec.title.empty() || !spec.artist.empty() || !spec.album.empty()) {
+  if (!mp3.title.empty() || !mp3.artist.empty() || !mp3.album.empty()) {
     cmd << " --id3v2-only --id3v2-utf16";
-    if (!spec.title.empty()) cmd << " --tt " << quoted(spec.title);
-    if (!spec.artist.empty()) cmd << " --ta " << quoted(spec.artist);
-    if (!spec.album.empty()) cmd << " --tl " << quoted(spec.album);
+    if (!mp3.title.empty()) cmd << " --tt " << quoted(mp3.title);
+    if (!mp3.artist.empty()) cmd << " --ta " << quoted(mp3.artist);
+    if (!mp3.album.empty()) cmd << " --tl " << quoted(mp3.album);
   }
-  if (!spec.cover.empty()) cmd << " --ti " << quoted(spec.cover.string());
+  if (!mp3.cover.empty()) cmd << " --ti " << quoted(mp3.cover.string());
   cmd << " - " << quoted(file.string());
   const int status = std::system(cmd.str().c_str());
   std::error_code ec;

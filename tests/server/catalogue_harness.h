@@ -33,7 +33,7 @@ struct Mp3 {
 };
 
 // Writes `file` (creating folders). Fails the current test when sox or lame fail.
-void make_mp3(const fs::path& file, const Mp3& spec);
+void make_mp3(const fs::path& file, const Mp3& mp3);
 
 // The catalogue process, started on port 0 and stopped (SIGTERM) by the destructor.
 class Catalogue {

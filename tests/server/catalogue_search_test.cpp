@@ -26,7 +26,7 @@ class CatalogueSearch : public testing::Test {
         {"山那边 - 阿木.mp3", {"", "", "", 1.0, 11}},
         {"g.mp3", {"100% 晴天", "小满", "", 1.0, 12}},
     };
-    for (const auto& [name, spec] : files) make_mp3(music / name, spec);
+    for (const auto& [name, tags] : files) make_mp3(music / name, tags);
     catalogue_ = new Catalogue(music, dir_->path() / "work");
   }
   static void TearDownTestSuite() {
