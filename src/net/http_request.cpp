@@ -1,5 +1,6 @@
 #include "net/http_request.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -165,7 +166,8 @@ std::string fetch_text(const std::string& url, RequestArgs& args) {
   if (!had_proxy) args.proxy = "";
   std::string body = http_request(url, args);
   if (!had_proxy) args.proxy.reset();
-  return up_to_nul(body);
+  body.resize(std::min(body.find('\0'), body.size()));
+  return body;
 }
 
 std::string fetch_text(const std::string& url) {

@@ -281,6 +281,8 @@ bool configure(Request* r, std::string_view headers, std::string_view body, bool
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
   }
 
+  // Larger receive pieces than the 16 KB default, as the curl command uses.
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 102400L);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, r);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
