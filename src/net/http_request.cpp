@@ -102,14 +102,10 @@ std::string http_request(const std::string& url, RequestArgs& args) {
 
   InternetHandle* session =
       open_session(agent, args.proxy.has_value(), "http=" + args.proxy.value_or(""));
-  if (!session) {
-    internet_close_handle(session);
-    return {};
-  }
+  if (!session) return {};
   InternetHandle* connection =
       internet_connect(session, url_host(url), url_port(url), "", "", kServiceHttp, 0);
   if (!connection) {
-    internet_close_handle(connection);
     internet_close_handle(session);
     return {};
   }
@@ -122,7 +118,6 @@ std::string http_request(const std::string& url, RequestArgs& args) {
   InternetHandle* request =
       http_open_request(connection, verb, url_path(url), "HTTP/1.1", "", flags);
   if (!request) {
-    internet_close_handle(request);
     internet_close_handle(connection);
     internet_close_handle(session);
     return {};

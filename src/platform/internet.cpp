@@ -202,7 +202,8 @@ curl_slist* header_list_of(std::string_view headers) {
     size_t colon = line.find(':');
     if (colon != std::string::npos && line.find_first_not_of(' ', colon + 1) == std::string::npos)
       line = line.substr(0, colon) + ";";
-    if (strncasecmp(line.c_str(), "Expect", 6) == 0) has_expect = true;
+    if (strncasecmp(line.c_str(), "Expect", 6) == 0 && (line[6] == ':' || line[6] == ';'))
+      has_expect = true;
     list = curl_slist_append(list, line.c_str());
   }
   if (!has_expect) list = curl_slist_append(list, "Expect:");
