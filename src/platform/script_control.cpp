@@ -1,0 +1,304 @@
+#include "platform/script_control.h"
+
+#include <duktape.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/codepage.h"
+
+namespace platform {
+namespace {
+
+// Every block carries its size in front, so the engine's memory can be capped.
+struct MemoryBudget {
+  std::size_t limit = 0;
+  std::size_t used = 0;
+};
+
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* budget_alloc(void* udata, duk_size_t size) {
+  auto* budget = static_cast<MemoryBudget*>(udata);
+  if (size == 0) return nullptr;
+  if (size > budget->limit - budget->used) return nullptr;
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+  if (!block) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  budget->used += size;
+  return block + kHeader;
+}
+
+void budget_free(void* udata, void* ptr) {
+  if (!ptr) return;
+  auto* budget = static_cast<MemoryBudget*>(udata);
+  auto* block = static_cast<unsigned char*>(ptr) - kHeader;
+  std::size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  budget->used -= size;
+  std::free(block);
+}
+
+void* budget_realloc(void* udata, void* ptr, duk_size_t size) {
+  if (!ptr) return budget_alloc(udata, size);
+  if (size == 0) {
+    budget_free(udata, ptr);
+    return nullptr;
+  }
+  auto* budget = static_cast<MemoryBudget*>(udata);
+  auto* block = static_cast<unsigned char*>(ptr) - kHeader;
+  std::size_t old_size = 0;
+  std::memcpy(&old_size, block, sizeof old_size);
+  if (size > old_size && size - old_size > budget->limit - budget->used) return nullptr;
+  auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
+  if (!grown) return nullptr;
+  std::memcpy(grown, &size, sizeof size);
+  budget->used = budget->used - old_size + size;
+  return grown + kHeader;
+}
+
+// Only reached for an error outside a protected call, which this adapter never
+// makes; the engine cannot continue after one.
+void engine_fatal(void*, const char* message) {
+  std::fprintf(stderr, "script engine: fatal error: %s\n", message ? message : "");
+  std::abort();
+}
+
+bool is_ascii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+void append_utf8_unit(std::string& out, unsigned unit) {
+  if (unit < 0x80) {
+    out += static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    out += static_cast<char>(0xC0 | (unit >> 6));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (unit >> 12));
+    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  }
+}
+
+// Program text → the engine's string form: each UTF-16 unit as its own UTF-8
+// sequence (CESU-8), so characters outside the basic plane become the surrogate
+// pairs that script string functions expect.
+std::string engine_from_program(std::string_view gbk) {
+  if (is_ascii(gbk)) return std::string(gbk);
+  std::u16string wide = to_wide(gbk, kCodePageGbk);
+  std::string out;
+  out.reserve(wide.size() * 3);
+  for (char16_t unit : wide) append_utf8_unit(out, unit);
+  return out;
+}
+
+// The engine's string bytes → program text. The engine hands out CESU-8
+// (surrogates encoded one by one); a four-byte UTF-8 sequence is accepted too.
+// A broken sequence becomes "?" for its first byte and decoding goes on.
+std::string program_from_engine(const char* bytes, std::size_t length) {
+  std::string_view in(bytes, length);
+  if (is_ascii(in)) return std::string(in);
+  std::u16string wide;
+  wide.reserve(length);
+  std::size_t i = 0;
+  while (i < length) {
+    auto lead = static_cast<unsigned char>(in[i]);
+    if (lead < 0x80) {
+      wide += static_cast<char16_t>(lead);
+      ++i;
+      continue;
+    }
+    std::size_t extra = 0;
+    unsigned code = 0;
+    if (lead >= 0xC2 && lead < 0xE0) {
+      extra = 1;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      extra = 2;
+      code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      extra = 3;
+      code = lead & 0x07;
+    }
+    bool good = extra > 0 && length - i > extra;
+    for (std::size_t k = 1; good && k <= extra; ++k) {
+      auto next = static_cast<unsigned char>(in[i + k]);
+      good = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms and code points past the last plane are broken too.
+    static constexpr unsigned kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (!good || code < kLeast[extra] || code > 0x10FFFF) {
+      wide += u'?';
+      ++i;
+      continue;
+    }
+    i += extra + 1;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      wide += static_cast<char16_t>(0xD800 + (code >> 10));
+      wide += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      wide += static_cast<char16_t>(code);
+    }
+  }
+  // Surrogates left unpaired become "?" in this conversion.
+  return from_wide(wide, kCodePageGbk);
+}
+
+struct JsonLoad {
+  const std::string* variable;
+  const std::string* text;
+};
+
+// Runs inside a protected call: any error (bad JSON, too deep, out of memory)
+// is caught by the engine and reported as a failed call.
+duk_ret_t decode_into_global(duk_context* ctx, void* udata) {
+  auto* load = static_cast<JsonLoad*>(udata);
+  duk_push_lstring(ctx, load->text->data(), load->text->size());
+  duk_json_decode(ctx, -1);
+  duk_put_global_lstring(ctx, load->variable->data(), load->variable->size());
+  return 0;
+}
+
+}  // namespace
+
+struct ScriptControl::Engine {
+  MemoryBudget budget;
+  duk_context* ctx = nullptr;
+  ~Engine() {
+    if (ctx) duk_destroy_heap(ctx);
+  }
+};
+
+std::unique_ptr<ScriptControl> ScriptControl::create(std::size_t memory_limit) {
+  auto engine = std::make_unique<Engine>();
+  engine->budget.limit = memory_limit;
+  engine->ctx =
+      duk_create_heap(budget_alloc, budget_realloc, budget_free, &engine->budget, engine_fatal);
+  if (!engine->ctx) return nullptr;
+  return std::unique_ptr<ScriptControl>(new ScriptControl(std::move(engine)));
+}
+
+ScriptControl::ScriptControl(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
+
+ScriptControl::~ScriptControl() = default;
+
+bool ScriptControl::set_language(std::string_view language) {
+  language_ = std::string(language);
+  return usable();
+}
+
+bool ScriptControl::usable() const {
+  auto is = [this](std::string_view served) {
+    if (served.size() != language_.size()) return false;
+    for (std::size_t i = 0; i < served.size(); ++i) {
+      char c = language_[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != served[i]) return false;
+    }
+    return true;
+  };
+  return is("javascript") || is("jscript");
+}
+
+bool ScriptControl::add_code(std::string_view code) {
+  if (!usable()) return false;
+  duk_context* ctx = engine_->ctx;
+  std::string source = engine_from_program(code);
+  // Compiled as a program (not eval code), so its declarations are globals
+  // that later scripts cannot delete.
+  bool ok = duk_pcompile_lstring(ctx, 0, source.data(), source.size()) == 0 &&
+            duk_pcall(ctx, 0) == DUK_EXEC_SUCCESS;
+  duk_pop(ctx);
+  return ok;
+}
+
+ScriptValue ScriptControl::eval(std::string_view expression) {
+  if (!usable()) return {};
+  duk_context* ctx = engine_->ctx;
+  std::string source = engine_from_program(expression);
+  ScriptValue result;
+  if (duk_peval_lstring(ctx, source.data(), source.size()) == 0) {
+    switch (duk_get_type(ctx, -1)) {
+      case DUK_TYPE_STRING:
+        if (!duk_is_symbol(ctx, -1)) {
+          duk_size_t length = 0;
+          const char* bytes = duk_get_lstring(ctx, -1, &length);
+          result = program_from_engine(bytes, length);
+        }
+        break;
+      case DUK_TYPE_NUMBER:
+        result = static_cast<double>(duk_get_number(ctx, -1));
+        break;
+      case DUK_TYPE_BOOLEAN:
+        result = duk_get_boolean(ctx, -1) != 0;
+        break;
+      default:
+        break;
+    }
+  }
+  duk_pop(ctx);
+  return result;
+}
+
+bool ScriptControl::load_json(std::string_view variable, std::string_view json_text) {
+  if (!usable() || variable.empty()) return false;
+  duk_context* ctx = engine_->ctx;
+  std::string name = engine_from_program(variable);
+  std::string text = engine_from_program(json_text);
+  JsonLoad load{&name, &text};
+  bool ok = duk_safe_call(ctx, decode_into_global, &load, 0, 1) == DUK_EXEC_SUCCESS;
+  duk_pop(ctx);
+  return ok;
+}
+
+std::string script_value_text(const ScriptValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* number = std::get_if<double>(&value)) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", *number);
+    return buffer;
+  }
+  if (const auto* boolean = std::get_if<bool>(&value)) return *boolean ? "true" : "false";
+  return {};
+}
+
+double script_value_number(const ScriptValue& value) {
+  if (const auto* number = std::get_if<double>(&value)) return *number;
+  if (const auto* boolean = std::get_if<bool>(&value)) return *boolean ? 1 : 0;
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    const char* begin = text->c_str();
+    while (*begin == ' ' || *begin == '\t') ++begin;
+    if (*begin == '\0') return 0;
+    char* end = nullptr;
+    double number = std::strtod(begin, &end);
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0' || !std::isfinite(number)) return 0;
+    return number;
+  }
+  return 0;
+}
+
+bool script_value_bool(const ScriptValue& value) {
+  if (const auto* boolean = std::get_if<bool>(&value)) return *boolean;
+  if (const auto* number = std::get_if<double>(&value)) return *number != 0 && !std::isnan(*number);
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    if (text->size() != 4) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+      char c = (*text)[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != "true"[i]) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,173 @@
+#include "net/http_request.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "net/cookies.h"
+#include "net/text_encoding.h"
+#include "net/url_parts.h"
+#include "platform/internet.h"
+
+namespace net {
+namespace {
+
+std::atomic<long long> connect_ms{TimeOuts{}.connect.count()};
+std::atomic<long long> idle_ms{TimeOuts{}.idle.count()};
+
+constexpr size_t kChunk = 1024;
+constexpr size_t kHeaderBuffer = 5000;
+
+bool contains(std::string_view text, std::string_view what) {
+  return find_text(text, what) != -1;
+}
+
+std::string up_to_nul(std::string_view bytes) {
+  return std::string(bytes.substr(0, bytes.find('\0')));
+}
+
+std::string agent_for(const std::string& headers) {
+  if (find_text(headers, "User-Agent:", 1, false) == -1) return std::string(kFixedUserAgent);
+  std::string agent = trim_spaces(text_between(headers, "User-Agent:", "\r\n", 1, false));
+  // The line is the last one, with no line break after it.
+  if (agent.empty()) agent = text_after_colon(headers);
+  return agent;
+}
+
+void add_default_headers(const std::string& url, RequestArgs& args) {
+  std::string& h = args.headers;
+  if (!contains(h, "Referer:")) h += (h.empty() ? "Referer: " : "\r\nReferer: ") + url;
+  if (!contains(h, "Accept:")) h += "\r\nAccept: */*";
+  if (!contains(h, "Accept-Language:")) h += "\r\nAccept-Language: zh-cn";
+  if (!contains(h, "Content-Type:")) h += "\r\nContent-Type: application/x-www-form-urlencoded";
+  if (!args.cookies.empty()) h += "\r\nCookie: " + args.cookies;
+}
+
+// Lines of a header block; a trailing empty piece is dropped.
+std::vector<std::string> split_lines(const std::string& block) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < block.size()) {
+    size_t at = block.find("\r\n", from);
+    if (at == std::string::npos) at = block.size();
+    lines.push_back(block.substr(from, at - from));
+    from = at + 2;
+  }
+  return lines;
+}
+
+void read_reply_headers(RequestArgs& args) {
+  // `location` is an output: a value from an earlier call must not survive.
+  args.location.clear();
+  args.set_cookies.clear();
+  for (const std::string& line : split_lines(args.raw_headers)) {
+    if (contains(line, "Location:")) args.location = text_after_colon(line);
+    if (contains(line, "Set-Cookie")) {
+      args.set_cookies += trim_spaces(text_between(line, "Set-Cookie:", ";", 1, false));
+      args.set_cookies += "; ";
+    }
+  }
+  if (args.set_cookies.size() >= 2) args.set_cookies.resize(args.set_cookies.size() - 2);
+  if (args.location.empty()) args.location = args.raw_headers;
+  merge_cookies(args.cookies, args.set_cookies);
+}
+
+platform::InternetHandle* open_session(const std::string& agent, bool with_proxy,
+                                       const std::string& proxy_list) {
+  auto* session = platform::internet_open(
+      agent, with_proxy ? platform::InternetAccess::named_proxy : platform::InternetAccess::direct,
+      with_proxy ? proxy_list : "", "", 0);
+  if (session) {
+    TimeOuts t = time_outs();
+    platform::internet_set_time_outs(session, t.connect, t.idle);
+  }
+  return session;
+}
+
+}  // namespace
+
+void set_time_outs(TimeOuts t) {
+  connect_ms = t.connect.count();
+  idle_ms = t.idle.count();
+}
+
+TimeOuts time_outs() {
+  return {std::chrono::milliseconds(connect_ms.load()), std::chrono::milliseconds(idle_ms.load())};
+}
+
+std::string http_request(const std::string& url, RequestArgs& args) {
+  using namespace platform;
+  const char* verb = args.method == 1 ? "POST" : "GET";
+  std::string agent = agent_for(args.headers);
+
+  InternetHandle* session =
+      open_session(agent, args.proxy.has_value(), "http=" + args.proxy.value_or(""));
+  if (!session) return {};
+  InternetHandle* connection =
+      internet_connect(session, url_host(url), url_port(url), "", "", kServiceHttp, 0);
+  if (!connection) {
+    internet_close_handle(session);
+    return {};
+  }
+
+  unsigned flags = kFlagReload | kFlagNeedFile | kFlagNoCookies;
+  if (args.no_redirect) flags |= kFlagNoAutoRedirect;
+  bool secure = url.size() >= 5 && find_text(url.substr(0, 5), "https", 1, false) == 1;
+  flags |= secure ? kFlagSecure : kFlagIgnoreRedirectToHttps;
+
+  InternetHandle* request =
+      http_open_request(connection, verb, url_path(url), "HTTP/1.1", "", flags);
+  if (!request) {
+    internet_close_handle(connection);
+    internet_close_handle(session);
+    return {};
+  }
+
+  add_default_headers(url, args);
+
+  if (args.method != 0) {
+    if (args.post_bytes.empty()) args.post_bytes = up_to_nul(args.post_text);
+    http_send_request(request, args.headers, args.post_bytes, true);
+  } else {
+    http_send_request(request, args.headers, "", false);
+  }
+
+  std::string body;
+  std::vector<char> buffer(kChunk, '\0');
+  for (;;) {
+    size_t count = 0;
+    internet_read_file(request, buffer.data(), kChunk, &count);
+    if (count == 0) break;
+    body.append(buffer.data(), count);
+  }
+  // A request that timed out failed, whatever part of a body came before.
+  if (internet_last_error(request) == InternetError::timed_out) body.clear();
+
+  args.raw_headers.assign(kHeaderBuffer, ' ');
+  if (auto block = http_query_raw_headers(request, kHeaderBuffer))
+    args.raw_headers = up_to_nul(*block);
+
+  internet_close_handle(request);
+  internet_close_handle(connection);
+  internet_close_handle(session);
+
+  read_reply_headers(args);
+  return body;
+}
+
+std::string fetch_text(const std::string& url, RequestArgs& args) {
+  // Every argument goes on as present; the caller's proxy stays as it was given.
+  bool had_proxy = args.proxy.has_value();
+  if (!had_proxy) args.proxy = "";
+  std::string body = http_request(url, args);
+  if (!had_proxy) args.proxy.reset();
+  body.resize(std::min(body.find('\0'), body.size()));
+  return body;
+}
+
+std::string fetch_text(const std::string& url) {
+  RequestArgs args;
+  return fetch_text(url, args);
+}
+
+}  // namespace net
