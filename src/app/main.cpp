@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::current_path(platform::gbk_to_utf8_bytes(platform::program_folder()), ignored);
   shell::QtDialogs dialogs;
-  shell::Runtime ui(dialogs);  // also the runtime error box's dialogs
+  // The program-wide state outlives the runtime whose handlers use it.
   shell::ProgramState state;
+  shell::Runtime ui(dialogs);  // also the runtime error box's dialogs
   shell::register_shell_handlers(ui, state);
   catalogue::register_handlers(ui, state);
   player::register_handlers(ui, state);

@@ -19,6 +19,7 @@
 
 #include "platform/scripted_dialogs.h"
 #include "qt_test_support.h"
+#include "shell/artwork.h"
 #include "shell/gbk_text.h"
 #include "shell/units.h"
 
@@ -552,6 +553,27 @@ TEST_F(RuntimeTest, DestroyingTheMainWindowTakesTheLyricWindowAndEndsTheLoop) {
   EXPECT_FALSE(ui().window_exists(kLyricWindowId));
   EXPECT_EQ(window_widget(kLyricWindowId), nullptr);
   EXPECT_EQ(ui().run(), 0);  // nothing left to run
+}
+
+// The icon shipped for the desktop entry is the one the program draws.
+TEST(Artwork, ShippedIconIsTheDrawnIcon) {
+  shell_test::ensure_application();
+  const std::string drawn_png = artwork_png(Artwork::app_icon, 256);
+  QImage drawn = QImage::fromData(reinterpret_cast<const uchar*>(drawn_png.data()),
+                                  static_cast<int>(drawn_png.size()));
+  QImage shipped(QStringLiteral(TUNEWELL_SOURCE_DIR "/assets/tunewell.png"));
+  ASSERT_FALSE(shipped.isNull());
+  EXPECT_EQ(shipped.size(), QSize(256, 256));
+  ASSERT_EQ(drawn.size(), shipped.size());
+  drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+  shipped = shipped.convertToFormat(QImage::Format_ARGB32);
+  int differing = 0;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      if (std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(shipped.pixel(x, y))) > 8 ||
+          std::abs(qRed(drawn.pixel(x, y)) - qRed(shipped.pixel(x, y))) > 8)
+        ++differing;
+  EXPECT_LT(differing, 256) << "regenerate assets/tunewell.png from artwork_png(app_icon, 256)";
 }
 
 TEST_F(RuntimeTest, OpenDialogKeepsTheLastChosenFileAfterACancel) {
