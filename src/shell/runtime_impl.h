@@ -6,6 +6,7 @@
 #include <QRgb>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,11 @@ class QSystemTrayIcon;
 class QTimer;
 
 namespace shell {
+
+// The names the widgets carry ("unit_16010024", "window_52010001"), by which
+// tests and tools find them.
+QString unit_object_name(UnitId id);
+QString window_object_name(WindowId id);
 
 struct UnitState {
   const UnitTemplate* tmpl = nullptr;
@@ -69,6 +75,7 @@ struct Runtime::Impl final : UnitHost {
   QSystemTrayIcon* tray = nullptr;
   WindowId tray_window = 0;
   bool running = false;
+  std::function<UnitId(UnitRef)> menu_script;  // tests: popup menus answered, not shown
   // Queued calls run only while this lives.
   std::unique_ptr<QObject> context;
   // Components asked for outside a loaded window.
