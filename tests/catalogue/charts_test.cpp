@@ -38,7 +38,8 @@ std::string chart_json(int bang_id, int count) {
 
 std::string bang_of(const RecordedRequest& r) {
   const auto at = r.target().find("bangId=");
-  return at == std::string::npos ? "" : r.target().substr(at + 7, r.target().find('&', at) - at - 7);
+  return at == std::string::npos ? ""
+                                 : r.target().substr(at + 7, r.target().find('&', at) - at - 7);
 }
 
 class Charts : public MainWindowTest {
@@ -60,12 +61,11 @@ TEST_F(Charts, StartUpAsksForBothChartsWithTheFixedTokenHeadersInOrder) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   const std::string path = "/api/www/bang/bang/musicList";
-  EXPECT_EQ(requests[0].request_line,
-            "GET " + path + "?bangId=93&pn=1&rn=80&httpsStatus=1&reqId=" +
-                "4b0b6b17-3c5a-88bf-7c60-1b8f7b9e2e40 HTTP/1.1");
-  EXPECT_EQ(requests[1].request_line,
-            "GET " + path + "?bangId=158&pn=1&rn=80&httpsStatus=1&reqId=" +
-                "2f5e1a92-a0d0-58cf-e3b4-4c1c3d6f9a34 HTTP/1.1");
+  EXPECT_EQ(requests[0].request_line, "GET " + path + "?bangId=93&pn=1&rn=80&httpsStatus=1&reqId=" +
+                                          "4b0b6b17-3c5a-88bf-7c60-1b8f7b9e2e40 HTTP/1.1");
+  EXPECT_EQ(requests[1].request_line, "GET " + path +
+                                          "?bangId=158&pn=1&rn=80&httpsStatus=1&reqId=" +
+                                          "2f5e1a92-a0d0-58cf-e3b4-4c1c3d6f9a34 HTTP/1.1");
   for (const auto& r : requests) {
     std::vector<std::string> ours;  // the lines the program sends, in order
     for (const auto& line : r.header_lines)
