@@ -1,0 +1,25 @@
+#pragma once
+// The "Range" request header against a file of known size, as the media
+// players that stream from the catalogue use it: one range per request.
+#include <cstdint>
+#include <string_view>
+
+namespace server {
+
+struct RangeDecision {
+  enum Kind {
+    kWhole,          // no usable range: send the whole file (200)
+    kPartial,        // send `length` bytes from `first` (206)
+    kUnsatisfiable,  // the range starts past the end (416)
+  };
+  Kind kind = kWhole;
+  std::int64_t first = 0;
+  std::int64_t length = 0;
+};
+
+// Understands "bytes=a-b", "bytes=a-" and "bytes=-n". Ranges that cannot be
+// parsed, several ranges, and a start past the end of the range are ignored
+// (the whole file is sent), as HTTP allows; an end past the file is cut to it.
+RangeDecision decide_range(std::string_view header, std::int64_t size);
+
+}  // namespace server

@@ -1,0 +1,102 @@
+#pragma once
+// The music folder as the catalogue sees it: every MP3 below it with its tags
+// and its stable id. Scans keep tags of unchanged files; a cheap check before
+// each request notices added, removed and renamed files, and a periodic full
+// rescan catches files rewritten in place. Thread-safe: readers take an
+// immutable snapshot, scans run one at a time.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "server/rid_store.h"
+
+namespace server {
+
+struct Track {
+  std::uint32_t rid = 0;
+  std::string rel_path;        // bytes as on disk, "/"-separated, below the music folder
+  std::filesystem::path file;  // absolute
+  std::string name;            // UTF-8; from the tags, else from "song - singer.mp3"
+  std::string artist;
+  std::string album;
+  int year = 0;
+  int track_number = 0;
+  int duration_s = 0;  // rounded to the nearest second
+  bool has_cover = false;
+  std::int64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::int64_t added_ms = 0;  // when the catalogue first saw the file
+  // Lower-case forms of name, artist and album for matching.
+  std::string name_key, artist_key, album_key;
+};
+
+struct Snapshot {
+  std::vector<Track> tracks;  // ordered by rel_path
+  std::unordered_map<std::uint32_t, size_t> by_rid;
+  const Track* find(std::uint32_t rid) const;
+};
+
+class Library {
+ public:
+  // `state_file` empty: ids are derived but not saved.
+  Library(std::filesystem::path music_folder, std::filesystem::path state_file);
+
+  // Loads the state and indexes the folder. False (with `error`) when the folder
+  // is missing or not a folder. A broken state file is reported in `warning`
+  // and replaced. Blocks for the whole first scan.
+  bool open(std::string& error, std::string& warning);
+
+  std::shared_ptr<const Snapshot> snapshot() const;
+
+  // Rescans when a folder below the music folder changed, or a file that was
+  // still being written at the last scan changed, since the last scan. Cheap
+  // otherwise (one stat per folder). Blocks while a scan runs.
+  void refresh_if_changed();
+  // Walks the whole folder again, re-reading the tags of changed files.
+  void rescan();
+
+  // Counts one play of the track (its link was handed out).
+  void count_play(std::uint32_t rid);
+  std::unordered_map<std::uint32_t, std::int64_t> play_counts() const;
+
+  // Writes the state file if it changed; errors go to `error`.
+  bool save_state(std::string& error);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // The MP3 file a URL path names, relative to the music folder (bytes as on
+  // disk): only existing, non-hidden ".mp3" files whose real location lies inside
+  // the folder, so "..", absolute paths and symbolic links leading out are refused.
+  std::optional<std::filesystem::path> resolve_media_path(std::string_view rel_path) const;
+
+  // True when `file` (canonical) lies inside the music folder.
+  bool contains(const std::filesystem::path& file) const;
+
+ private:
+  void scan_locked();
+
+  std::filesystem::path root_;  // canonical once opened
+  RidStore store_;
+  bool first_index_ = false;  // files found by the very first index keep their own dates
+
+  mutable std::mutex snapshot_mutex_;
+  std::shared_ptr<const Snapshot> snapshot_;
+
+  std::mutex scan_mutex_;
+  std::vector<std::pair<std::filesystem::path, std::int64_t>> folder_times_;
+  struct Unsettled {
+    std::filesystem::path file;
+    std::int64_t size;
+    std::int64_t mtime_ns;
+  };
+  std::vector<Unsettled> unsettled_;
+};
+
+}  // namespace server

@@ -1,0 +1,34 @@
+#pragma once
+// The command line of tunewell-catalogue.
+#include <filesystem>
+#include <string>
+
+namespace server {
+
+struct Options {
+  std::filesystem::path music;      // --music DIR (required)
+  std::string host = "127.0.0.1";   // --listen ADDR:PORT
+  int port = 8760;                  // 0: any free port (see port_file)
+  std::string cert;                 // --cert FILE (PEM), with --key: serve https
+  std::string key;                  // --key FILE (PEM)
+  std::string base_url;             // --base-url URL: scheme, host and port used in links
+  std::filesystem::path state;      // --state FILE: ids and play counts
+  std::string log_file;             // --log FILE: request log (default standard error)
+  std::filesystem::path port_file;  // --port-file FILE: the bound port, written once listening
+  int rescan_seconds = 30;          // --rescan SECONDS: full rescan period, 0 = never
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the command line ("--name value" or "--name=value"). False, with
+// `error` set, on an unknown option, a missing value or a value out of range.
+bool parse_options(int argc, const char* const* argv, Options& out, std::string& error);
+
+std::string usage_text();
+
+// Where the state lives without --state: beside the music, as
+// ".tunewell-catalogue.json" in the music folder when it is writable, else
+// under the user's cache folder, named after the music folder.
+std::filesystem::path default_state_file(const std::filesystem::path& music);
+
+}  // namespace server

@@ -1,0 +1,307 @@
+// The files the catalogue hands out: MP3s with byte ranges and HEAD, cover
+// pictures, refusal of anything outside the music folder, robustness against
+// malformed requests, the request log, and https.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "catalogue_harness.h"
+#include "server/placeholder_cover.h"
+#include "support/temp_dir.h"
+
+namespace catalogue_test {
+namespace {
+
+class CatalogueFiles : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir;
+    const fs::path music = dir_->path() / "music";
+    const fs::path cover = dir_->path() / "cover.png";
+    cover_png_ = server::placeholder_cover_png(7, 32);
+    testing_support::write_file(cover, cover_png_);
+    make_mp3(music / "夜空信号 - 林小北.mp3", {"夜空信号", "林小北", "", 3.0, 0, cover});
+    make_mp3(music / "album" / "Plain - Singer.mp3", {"Plain", "Singer", "", 1.0, 3});
+    make_mp3(music / "Bare - Singer.mp3", {"Bare", "Singer", "", 1.0, 5});
+    folder_jpeg_ = std::string("\xFF\xD8\xFF\xE0", 4) + "not really a picture";
+    testing_support::write_file(music / "album" / "Cover.JPG", folder_jpeg_);
+    // Things outside the folder, and ways of reaching them.
+    make_mp3(dir_->path() / "secret.mp3", {"Secret", "Outsider", "", 1.0, 7});
+    testing_support::write_file(dir_->path() / "secret.txt", "top secret");
+    fs::create_symlink(dir_->path() / "secret.mp3", music / "link.mp3");
+    fs::create_symlink(dir_->path(), music / "up");
+    testing_support::write_file(music / "notes.lrc", "[00:01.00]lyric");
+    catalogue_ = new Catalogue(music, dir_->path() / "work");
+  }
+  static void TearDownTestSuite() {
+    delete catalogue_;
+    delete dir_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(catalogue_->running());
+    client_ = catalogue_->client();
+  }
+
+  std::string path_of_link(const std::string& name) {
+    const auto rid = rid_of(*client_, name);
+    const auto reply = get_json(*client_, "/api/music/link?rid=" + std::to_string(rid));
+    return reply.value("data", "").substr(catalogue_->base().size());
+  }
+
+  static testing_support::TempDir* dir_;
+  static Catalogue* catalogue_;
+  static std::string cover_png_;
+  static std::string folder_jpeg_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+testing_support::TempDir* CatalogueFiles::dir_ = nullptr;
+Catalogue* CatalogueFiles::catalogue_ = nullptr;
+std::string CatalogueFiles::cover_png_;
+std::string CatalogueFiles::folder_jpeg_;
+
+TEST_F(CatalogueFiles, RangeRequestsReturnExactlyTheAskedBytes) {
+  const std::string file =
+      testing_support::read_file(dir_->path() / "music" / "夜空信号 - 林小北.mp3");
+  const auto size = static_cast<long long>(file.size());
+  ASSERT_GT(size, 2000);
+  const std::string path = path_of_link("夜空信号");
+  ASSERT_FALSE(path.empty());
+  struct Case {
+    std::string range;
+    int status;
+    long long first, length;
+  };
+  const std::vector<Case> cases = {
+      {"bytes=0-0", 206, 0, 1},
+      {"bytes=100-1099", 206, 100, 1000},
+      {"bytes=1000-", 206, 1000, size - 1000},
+      {"bytes=-500", 206, size - 500, 500},
+      {"bytes=-" + std::to_string(size * 2), 206, 0, size},
+      {"bytes=" + std::to_string(size - 10) + "-" + std::to_string(size + 5000), 206, size - 10,
+       10},
+      {"bytes=" + std::to_string(size) + "-", 416, 0, 0},
+      {"bytes=" + std::to_string(size + 100) + "-" + std::to_string(size + 200), 416, 0, 0},
+      {"bytes=0-1,5-6", 200, 0, size},  // several ranges: the whole file
+  };
+  for (const auto& c : cases) {
+    const auto res = client_->Get(path, {{"Range", c.range}});
+    ASSERT_TRUE(res) << c.range;
+    EXPECT_EQ(res->status, c.status) << c.range;
+    if (c.status == 416) {
+      EXPECT_EQ(res->get_header_value("Content-Range"), "bytes */" + std::to_string(size));
+      continue;
+    }
+    EXPECT_EQ(res->body, file.substr(static_cast<size_t>(c.first), static_cast<size_t>(c.length)))
+        << c.range;
+    if (c.status == 206) {
+      EXPECT_EQ(res->get_header_value("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
+                                                            std::to_string(c.first + c.length - 1) +
+                                                            "/" + std::to_string(size))
+          << c.range;
+    }
+  }
+}
+
+TEST_F(CatalogueFiles, HeadGivesTheSizeWithoutTheBody) {
+  const auto res = client_->Head(path_of_link("夜空信号"));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_TRUE(res->body.empty());
+  EXPECT_EQ(res->get_header_value("Content-Length"),
+            std::to_string(fs::file_size(dir_->path() / "music" / "夜空信号 - 林小北.mp3")));
+  EXPECT_EQ(res->get_header_value("Accept-Ranges"), "bytes");
+  EXPECT_EQ(res->get_header_value("Content-Type"), "audio/mpeg");
+}
+
+TEST_F(CatalogueFiles, RefusesEverythingOutsideTheFolderAndAnythingButMp3s) {
+  const std::vector<std::string> targets = {
+      "/music/..%2Fsecret.mp3",
+      "/music/%2E%2E/secret.mp3",
+      "/music/album/..%2F..%2Fsecret.mp3",
+      "/music/..%2Fsecret.txt",
+      "/music/%2Fetc%2Fpasswd",
+      "/music//etc/passwd",
+      "/music/link.mp3",       // a symbolic link leading out
+      "/music/up/secret.mp3",  // through a linked folder
+      "/music/notes.lrc",      // inside, but not an MP3
+      "/music/.tunewell-catalogue.json",
+      "/music/album%00.mp3",
+      "/music/missing.mp3",
+      "/../secret.mp3",
+      "/music/./album/Plain%20-%20Singer.mp3",
+  };
+  const std::string secret = testing_support::read_file(dir_->path() / "secret.mp3");
+  for (const auto& target : targets) {
+    const auto res = client_->Get(target);
+    ASSERT_TRUE(res) << target;
+    EXPECT_EQ(res->status, 404) << target;
+    EXPECT_EQ(res->body.find(secret.substr(0, 200)), std::string::npos) << target;
+    EXPECT_EQ(res->body.find("top secret"), std::string::npos) << target;
+  }
+  // The same through a raw request line, which no client library cleans up.
+  for (const std::string& line : std::vector<std::string>{"GET /music/../secret.mp3 HTTP/1.1",
+                                                          "GET /music/../../etc/passwd HTTP/1.1"}) {
+    const auto reply =
+        raw_exchange(catalogue_->port(), line + "\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 404", 0), 0u) << line << ": " << reply.substr(0, 80);
+  }
+  EXPECT_EQ(rid_of(*client_, "Secret"), 0u) << "a link leading out is not indexed either";
+  const auto plain = client_->Get("/music/album/Plain%20-%20Singer.mp3");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status, 200) << "the ordinary path still works";
+}
+
+TEST_F(CatalogueFiles, CoversComeFromTheTagTheFolderOrAPlaceholder) {
+  const auto cover = [&](const std::string& name) {
+    return client_->Get("/cover/" + std::to_string(rid_of(*client_, name)));
+  };
+  const auto embedded = cover("夜空信号");
+  ASSERT_TRUE(embedded);
+  EXPECT_EQ(embedded->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(embedded->body, cover_png_);
+
+  const auto folder = cover("Plain");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->get_header_value("Content-Type"), "image/jpeg");
+  EXPECT_EQ(folder->body, folder_jpeg_);
+
+  const auto placeholder = cover("Bare");
+  ASSERT_TRUE(placeholder);
+  EXPECT_EQ(placeholder->status, 200);
+  EXPECT_EQ(placeholder->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(placeholder->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto again = cover("Bare");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, placeholder->body) << "a track keeps its placeholder";
+
+  const auto unknown = client_->Get("/cover/1");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+}
+
+TEST_F(CatalogueFiles, SurvivesMalformedRequestsAndLogsEachRequestOnce) {
+  const std::vector<std::string> junk = {
+      "GARBAGE\r\n\r\n",
+      "GET\r\n\r\n",
+      "GET /api/music/list?key=%ZZ%&pageNo=%%% HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "GET /newh5/singles/songinfoandlrc?musicId=%00 HTTP/1.1\r\nConnection: close\r\n\r\n",
+      "GET /music/" + std::string(20000, 'a') + ".mp3 HTTP/1.1\r\n\r\n",
+      "GET / HTTP/1.1\r\nX: " + std::string(100000, 'x') + "\r\n\r\n",
+      "POST /api/music/list HTTP/1.1\r\nContent-Length: 99999999\r\n\r\nshort",
+      "GET /api/music/link?rid=1 HTTP/1.1\r\nHost: \x01\x02\xFF\r\nConnection: close\r\n\r\n",
+      std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xFC\x03\x03", 11),  // a TLS hello
+      "GET /api/www/bang/bang/musicList?bangId=93 HTTP/1.1\r\ncsrf: a\r\nCookie: ;;;=;kw_token\r\n"
+      "Connection: close\r\n\r\n",
+      "GET / HTTP/1.1\r\nRange: bytes=banana\r\nConnection: close\r\n\r\n",
+  };
+  for (const auto& bytes : junk) {
+    raw_exchange(catalogue_->port(), bytes, 1500);
+    const auto res = client_->Get("/api/music/list?key=&pageNo=1&pageSize=50");
+    ASSERT_TRUE(res) << "the service died after: " << bytes.substr(0, 60);
+    EXPECT_EQ(res->status, 200);
+  }
+
+  const std::vector<std::string> markers = {"marker-one", "marker-two", "marker-three"};
+  for (const auto& m : markers) client_->Get("/api/music/list?key=" + m + "&pageNo=1&pageSize=5");
+  client_->Get("/cover/1?marker-four");
+  // The line is written once the reply has gone out, so it may trail the reply a little.
+  std::string log = catalogue_->log();
+  for (int i = 0; i < 100 && log.find("marker-four") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = catalogue_->log();
+  }
+  const std::regex line_shape(
+      R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 GET \S+ \d{3} \d+( \d+ms)?)");
+  for (const std::string& m :
+       std::vector<std::string>{"marker-one", "marker-two", "marker-three", "marker-four"}) {
+    size_t count = 0, at = 0;
+    while ((at = log.find(m, at)) != std::string::npos) ++count, ++at;
+    EXPECT_EQ(count, 1u) << m << " in\n" << log;
+    const auto start = log.rfind('\n', log.find(m)) + 1;
+    const auto line = log.substr(start, log.find('\n', start) - start);
+    EXPECT_TRUE(std::regex_match(line, line_shape)) << line;
+  }
+  EXPECT_NE(log.find(" 404 "), std::string::npos);
+  // Control characters from a request are written escaped, never raw to a terminal or file.
+  raw_exchange(catalogue_->port(),
+               "GET /api/music/list?key=\x1b[2J\x7f HTTP/1.1\r\nConnection: close\r\n\r\n");
+  client_->Get("/api/music/list?key=last-marker");
+  for (int i = 0; i < 100 && catalogue_->log().find("last-marker") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  log = catalogue_->log();
+  EXPECT_NE(log.find("key=\\x1b[2J\\x7f"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+}
+
+TEST(CatalogueHttps, ServesOverTlsWithACertificateAndKey) {
+  testing_support::TempDir dir;
+  const fs::path cert = dir.path() / "cert.pem";
+  const fs::path key = dir.path() / "key.pem";
+  const std::string cmd =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "openssl is missing";
+  make_mp3(dir.path() / "music" / "Blue Hour - Mira.mp3", {"Blue Hour", "Mira", "", 1.0, 0});
+  Catalogue catalogue(dir.path() / "music", dir.path() / "work",
+                      {"--cert", cert.string(), "--key", key.string()});
+  ASSERT_TRUE(catalogue.running());
+
+  httplib::SSLClient client("127.0.0.1", catalogue.port());
+  client.set_ca_cert_path(cert.string().c_str());
+  client.enable_server_certificate_verification(true);
+  const auto res =
+      client.Get("/api/music/list?key=" + encode_every_byte("blue") + "&pageNo=1&pageSize=50");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  const auto reply = nlohmann::json::parse(decode_percent(res->body));
+  ASSERT_EQ(reply["data"]["list"].size(), 1u);
+  const std::string pic = reply["data"]["list"][0]["pic"];
+  EXPECT_EQ(pic.rfind("https://127.0.0.1:" + std::to_string(catalogue.port()) + "/cover/", 0), 0u)
+      << pic;
+
+  // Plain http on the https port is refused without harm.
+  httplib::Client plain("127.0.0.1", catalogue.port());
+  plain.set_read_timeout(3);
+  const auto refused = plain.Get("/");
+  EXPECT_TRUE(!refused || refused->status != 200);
+  EXPECT_TRUE(client.Get("/"));
+}
+
+TEST(CatalogueStart, RefusesBadFoldersAndOptionsWithAMessage) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir.path() / "file.txt", "x");
+  fs::create_directories(dir.path() / "music");
+  const std::string music = (dir.path() / "music").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--music", (dir.path() / "missing").string(), "--listen", "127.0.0.1:0"}, "not a folder"},
+      {{"--music", (dir.path() / "file.txt").string(), "--listen", "127.0.0.1:0"}, "not a folder"},
+      {{}, "--music DIR is required"},
+      {{"--music", music, "--bogus"}, "unknown option --bogus"},
+      {{"--music", music, "--listen", "127.0.0.1:70000"}, "bad value for --listen"},
+      {{"--music", music, "--cert", "c.pem"}, "--cert and --key go together"},
+      {{"--music", music, "--base-url", "ftp://x"}, "bad value for --base-url"},
+      {{"--music", music, "--listen", "127.0.0.1:0", "--cert", (dir.path() / "file.txt").string(),
+        "--key", (dir.path() / "file.txt").string()},
+       "cannot load the certificate"},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    const int status = run_catalogue_to_end(c.args, output);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  }
+  std::string help;
+  EXPECT_EQ(run_catalogue_to_end({"--help"}, help), 0);
+  EXPECT_NE(help.find("--music DIR"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace catalogue_test

@@ -1,0 +1,157 @@
+// The catalogue's view of the music folder: ids that survive restarts, play
+// links, and files added, removed or rewritten while the service runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "catalogue_harness.h"
+#include "support/temp_dir.h"
+
+namespace catalogue_test {
+namespace {
+
+class CatalogueLibrary : public testing::Test {
+ protected:
+  testing_support::TempDir dir_;
+  fs::path music_ = dir_.path() / "music";
+  fs::path work_ = dir_.path() / "work";
+};
+
+TEST_F(CatalogueLibrary, IdsSurviveRestartsRemovalsAndReturns) {
+  make_mp3(music_ / "a.mp3", {"Alpha", "Singer", "", 1.0, 0});
+  make_mp3(music_ / "b.mp3", {"Bravo", "Singer", "", 1.0, 2});
+  make_mp3(music_ / "sub" / "c.mp3", {"Charlie", "Singer", "", 1.0, 4});
+  std::uint32_t alpha = 0, bravo = 0, charlie = 0;
+  {
+    Catalogue catalogue(music_, work_);
+    ASSERT_TRUE(catalogue.running());
+    auto client = catalogue.client();
+    alpha = rid_of(*client, "Alpha");
+    bravo = rid_of(*client, "Bravo");
+    charlie = rid_of(*client, "Charlie");
+    EXPECT_EQ(std::set<std::uint32_t>({alpha, bravo, charlie, 0}).size(), 4u);
+    EXPECT_EQ(catalogue.stop(), 0);
+  }
+  EXPECT_TRUE(fs::exists(music_ / ".tunewell-catalogue.json"))
+      << "the state lives beside the music";
+
+  fs::remove(music_ / "b.mp3");
+  make_mp3(music_ / "0.mp3", {"Zero", "Singer", "", 1.0, 6});  // sorts before every other file
+  Catalogue catalogue(music_, work_);
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  EXPECT_EQ(rid_of(*client, "Alpha"), alpha);
+  EXPECT_EQ(rid_of(*client, "Charlie"), charlie);
+  EXPECT_EQ(rid_of(*client, "Bravo"), 0u);
+  const auto zero = rid_of(*client, "Zero");
+  EXPECT_NE(zero, 0u);
+  EXPECT_EQ(std::set<std::uint32_t>({alpha, bravo, charlie, zero}).size(), 4u);
+
+  // A file that comes back under its old name gets its old id.
+  make_mp3(music_ / "b.mp3", {"Bravo", "Singer", "", 1.0, 2});
+  EXPECT_EQ(rid_of(*client, "Bravo"), bravo);
+}
+
+TEST_F(CatalogueLibrary, StateFileCanLiveElsewhereAndABrokenOneIsReplaced) {
+  make_mp3(music_ / "a.mp3", {"Alpha", "Singer", "", 1.0, 0});
+  const fs::path state = dir_.path() / "state" / "catalogue.json";
+  testing_support::write_file(state, "{ not json");
+  std::uint32_t alpha = 0;
+  {
+    Catalogue catalogue(music_, work_, {"--state", state.string()});
+    ASSERT_TRUE(catalogue.running());
+    auto client = catalogue.client();
+    alpha = rid_of(*client, "Alpha");
+    EXPECT_NE(alpha, 0u);
+    EXPECT_EQ(catalogue.stop(), 0);
+    EXPECT_NE(catalogue.log().find("not a catalogue state file"), std::string::npos)
+        << "the broken file is reported";
+  }
+  EXPECT_FALSE(fs::exists(music_ / ".tunewell-catalogue.json"));
+  const auto saved = nlohmann::json::parse(testing_support::read_file(state), nullptr, false);
+  ASSERT_FALSE(saved.is_discarded());
+  Catalogue catalogue(music_, work_, {"--state", state.string()});
+  auto client = catalogue.client();
+  EXPECT_EQ(rid_of(*client, "Alpha"), alpha);
+}
+
+TEST_F(CatalogueLibrary, LinkResolvesKnownIdsToTheFileAndOthersToNoData) {
+  make_mp3(music_ / "Blue Hour - Mira.mp3", {"Blue Hour", "Mira", "", 1.0, 0});
+  Catalogue catalogue(music_, work_);
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  const auto rid = rid_of(*client, "Blue Hour");
+  ASSERT_NE(rid, 0u);
+
+  for (const std::string& id : {std::to_string(rid), "MUSIC_" + std::to_string(rid)}) {
+    const auto reply = get_json(*client, "/api/music/link?rid=" + id);
+    EXPECT_EQ(reply["code"], 200);
+    EXPECT_EQ(reply["msg"], "success");
+    ASSERT_TRUE(reply["data"].is_string()) << reply;
+    const std::string url = reply["data"];
+    ASSERT_EQ(url.rfind(catalogue.base() + "/", 0), 0u) << url;
+    const auto file = client->Get(url.substr(catalogue.base().size()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->get_header_value("Content-Type"), "audio/mpeg");
+    EXPECT_EQ(file->body, testing_support::read_file(music_ / "Blue Hour - Mira.mp3"));
+  }
+  for (const std::string& query :
+       std::vector<std::string>{"rid=1", "rid=abc", "rid=", "", "rid=99999999999999999999",
+                                "rid=" + std::to_string(rid) + "x"}) {
+    const auto reply = get_json(*client, "/api/music/link?" + query);
+    EXPECT_FALSE(reply.contains("data")) << query << ": " << reply;
+    EXPECT_EQ(reply["code"], 404) << query;
+  }
+}
+
+TEST_F(CatalogueLibrary, NoticesFilesAddedRemovedAndMovedWhileRunning) {
+  make_mp3(music_ / "a.mp3", {"Alpha", "Singer", "", 1.0, 0});
+  Catalogue catalogue(music_, work_);
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  ASSERT_EQ(rid_of(*client, "Delta"), 0u);
+
+  make_mp3(music_ / "Delta - Singer.mp3", {"Delta", "Singer", "", 1.0, 3});
+  const auto delta = rid_of(*client, "Delta");
+  EXPECT_NE(delta, 0u) << "the next search finds a file added while running";
+
+  make_mp3(music_ / "new" / "deeper" / "echo.mp3", {"Echo", "Singer", "", 1.0, 5});
+  EXPECT_NE(rid_of(*client, "Echo"), 0u) << "also in folders made while running";
+
+  fs::rename(music_ / "a.mp3", music_ / "new" / "alpha.mp3");
+  const auto moved = search(*client, "Alpha");
+  ASSERT_EQ(moved.size(), 1u);
+  const auto link =
+      get_json(*client, "/api/music/link?rid=" + std::to_string(moved[0]["rid"].get<int>()));
+  EXPECT_NE(link.value("data", "").find("/music/new/alpha.mp3"), std::string::npos) << link;
+
+  fs::remove(music_ / "Delta - Singer.mp3");
+  EXPECT_EQ(rid_of(*client, "Delta"), 0u);
+  EXPECT_FALSE(get_json(*client, "/api/music/link?rid=" + std::to_string(delta)).contains("data"));
+}
+
+TEST_F(CatalogueLibrary, PicksUpTagsRewrittenInPlace) {
+  make_mp3(music_ / "a.mp3", {"Before", "Singer", "", 1.0, 0});
+  make_mp3(dir_.path() / "after.mp3", {"After", "Singer", "", 1.0, 0});
+  Catalogue catalogue(music_, work_, {"--rescan", "1"});
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  ASSERT_NE(rid_of(*client, "Before"), 0u);
+  // Same inode, same folder entry: only the file's own time and size change.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testing_support::write_file(music_ / "a.mp3",
+                              testing_support::read_file(dir_.path() / "after.mp3"));
+  bool found = false;
+  for (int i = 0; i < 100 && !found; ++i) {
+    found = rid_of(*client, "After") != 0;
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(rid_of(*client, "Before"), 0u);
+}
+
+}  // namespace
+}  // namespace catalogue_test
