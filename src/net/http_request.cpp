@@ -1,5 +1,6 @@
 #include "net/http_request.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -101,14 +102,10 @@ std::string http_request(const std::string& url, RequestArgs& args) {
 
   InternetHandle* session =
       open_session(agent, args.proxy.has_value(), "http=" + args.proxy.value_or(""));
-  if (!session) {
-    internet_close_handle(session);
-    return {};
-  }
+  if (!session) return {};
   InternetHandle* connection =
       internet_connect(session, url_host(url), url_port(url), "", "", kServiceHttp, 0);
   if (!connection) {
-    internet_close_handle(connection);
     internet_close_handle(session);
     return {};
   }
@@ -121,7 +118,6 @@ std::string http_request(const std::string& url, RequestArgs& args) {
   InternetHandle* request =
       http_open_request(connection, verb, url_path(url), "HTTP/1.1", "", flags);
   if (!request) {
-    internet_close_handle(request);
     internet_close_handle(connection);
     internet_close_handle(session);
     return {};
@@ -165,7 +161,8 @@ std::string fetch_text(const std::string& url, RequestArgs& args) {
   if (!had_proxy) args.proxy = "";
   std::string body = http_request(url, args);
   if (!had_proxy) args.proxy.reset();
-  return up_to_nul(body);
+  body.resize(std::min(body.find('\0'), body.size()));
+  return body;
 }
 
 std::string fetch_text(const std::string& url) {

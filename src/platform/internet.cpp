@@ -202,7 +202,8 @@ curl_slist* header_list_of(std::string_view headers) {
     size_t colon = line.find(':');
     if (colon != std::string::npos && line.find_first_not_of(' ', colon + 1) == std::string::npos)
       line = line.substr(0, colon) + ";";
-    if (strncasecmp(line.c_str(), "Expect", 6) == 0) has_expect = true;
+    if (strncasecmp(line.c_str(), "Expect", 6) == 0 && (line[6] == ':' || line[6] == ';'))
+      has_expect = true;
     list = curl_slist_append(list, line.c_str());
   }
   if (!has_expect) list = curl_slist_append(list, "Expect:");
@@ -281,6 +282,8 @@ bool configure(Request* r, std::string_view headers, std::string_view body, bool
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
   }
 
+  // Larger receive pieces than the 16 KB default, as the curl command uses.
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 102400L);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, r);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
