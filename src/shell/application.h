@@ -1,6 +1,7 @@
 #pragma once
 // The application object every window needs: one per process, made before the
-// Runtime and destroyed after it. Holds Qt inside, so that the program's main
+// Runtime and destroyed after it, before main returns (never in a static's
+// destructor: Qt's own globals are gone by then). Holds Qt inside, so that the program's main
 // and the tests of other layers never include Qt. Sets Tunewell's font, look
 // and icon.
 #include <memory>

@@ -43,7 +43,8 @@ std::vector<Column> queue_columns() {
           {u8"歌手图片", 0}};
 }
 
-UnitTemplate tab_list(UnitId id, std::u8string_view name, Rect rect, int page, int duration_width) {
+UnitTemplate tab_list(UnitId id, std::u8string_view name, Rect rect, int page, int duration_width,
+                      std::u8string_view hint) {
   return {
       .id = id,
       .kind = UnitKind::list_view,
@@ -54,7 +55,8 @@ UnitTemplate tab_list(UnitId id, std::u8string_view name, Rect rect, int page, i
       .flags = kUnitVisible | kUnitTabStop,
       .events = {{kDoubleClick, H::result_list_double_click}, {kRightDown, H::result_list_popup}},
       .font = {kListFont, 13},
-      .columns = tab_list_columns(duration_width)};
+      .columns = tab_list_columns(duration_width),
+      .empty_hint = hint};
 }
 
 UnitTemplate hidden_holder_label(UnitId id, std::u8string_view name, Rect rect) {
@@ -112,9 +114,10 @@ WindowTemplate build() {
   };
   w.units = {
       hidden_holder_label(0x16015008, u8"透明歌曲播放状态2", {920, 496, 103, 16}),
-      tab_list(0x16014EF6, u8"超级列表框4", {16, 32, 544, 440}, 2, 80),
-      tab_list(0x16014EF5, u8"超级列表框3", {8, 32, 544, 440}, 1, 80),
-      tab_list(0x16014EF4, u8"超级列表框1", {8, 32, 568, 440}, 0, 50),
+      tab_list(0x16014EF6, u8"超级列表框4", {16, 32, 544, 440}, 2, 80, u8"榜单暂时没有歌曲"),
+      tab_list(0x16014EF5, u8"超级列表框3", {8, 32, 544, 440}, 1, 80, u8"榜单暂时没有歌曲"),
+      tab_list(0x16014EF4, u8"超级列表框1", {8, 32, 568, 440}, 0, 50,
+               u8"在上方输入歌曲名或歌手名，按回车键搜索"),
       {.id = kTabsId,
        .kind = UnitKind::tab_control,
        .design_name = u8"选择夹1",
@@ -143,7 +146,8 @@ WindowTemplate build() {
        .flags = kUnitVisible | kUnitTabStop,
        .events = {{kDoubleClick, H::queue_double_click}},
        .font = {kListFont, 13},
-       .columns = queue_columns()},
+       .columns = queue_columns(),
+       .empty_hint = u8"双击搜索结果或榜单中的歌曲，加入网络列表"},
       {.id = 0x16014E98,
        .kind = UnitKind::list_box,
        .design_name = u8"列表框1",
@@ -152,7 +156,8 @@ WindowTemplate build() {
        .page = 0,
        .flags = kUnitVisible | kUnitTabStop,
        .events = {{kListItemDoubleClicked, H::play_local_entry}, {kRightUp, H::local_list_popup}},
-       .font = {kListFont, 13}},
+       .font = {kListFont, 13},
+       .empty_hint = u8"点击上方的文件夹图标，选择本地音乐文件夹"},
       {.id = kPagesId,
        .kind = UnitKind::page_control,
        .design_name = u8"高级选择夹1",
@@ -305,7 +310,7 @@ WindowTemplate build() {
        .rect = {46, 9, 80, 30},
        .parent = kTopBarId,
        .caption = u8"Tunewell音乐",
-       .font = {kTitleFont, 14, 600},
+       .font = {kTitleFont, 13, 700},
        .text_color = kOnBar},
       {.id = 0x16010025,
        .kind = UnitKind::picture_box,

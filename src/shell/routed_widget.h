@@ -4,6 +4,7 @@
 // as the user left it (a right-click has already selected its row).
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -56,19 +57,35 @@ class Routed : public Base, public RoutedLink {
   }
 };
 
-// Scroll areas (lists) get their mouse events through the viewport.
+// Scroll areas (lists) get their mouse events through the viewport. An empty
+// list shows a short hint in place of its rows.
 template <class Base>
 class RoutedView : public Routed<Base> {
  public:
   using Routed<Base>::Routed;
+  void set_empty_hint(const QString& hint) { empty_hint_ = hint; }
 
  protected:
+  void paintEvent(QPaintEvent* e) override {
+    Base::paintEvent(e);
+    if (empty_hint_.isEmpty() || !this->model() || this->model()->rowCount() > 0) return;
+    QPainter p(this->viewport());
+    p.setPen(QColor(0xA4, 0xA8, 0xBC));
+    // The part of the list the user sees: a list may reach past its parent.
+    const QRect seen = this->viewport()->visibleRegion().boundingRect().adjusted(12, 0, -12, 0);
+    p.drawText(seen.adjusted(0, seen.height() / 3, 0, 0),
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, empty_hint_);
+  }
+
   bool viewportEvent(QEvent* e) override {
     QPointer<QWidget> alive(this);
     const bool handled = Base::viewportEvent(e);
     if (alive && this->host_) this->host_->after_event(this->ref_, this, this->viewport(), e);
     return handled;
   }
+
+ private:
+  QString empty_hint_;
 };
 
 }  // namespace shell

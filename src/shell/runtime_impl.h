@@ -23,6 +23,11 @@ class QTimer;
 
 namespace shell {
 
+// The names the widgets carry ("unit_16010024", "window_52010001"), by which
+// tests and tools find them.
+QString unit_object_name(UnitId id);
+QString window_object_name(WindowId id);
+
 struct UnitState {
   const UnitTemplate* tmpl = nullptr;
   UnitRef ref;

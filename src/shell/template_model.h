@@ -101,6 +101,7 @@ struct UnitTemplate {
   Artwork placeholder = Artwork::none;      // picture box without a picture
   bool two_state = false;
   std::vector<Column> columns;            // list view
+  std::u8string_view empty_hint;          // list view, list box: shown while it is empty
   std::vector<std::u8string_view> pages;  // tab and page control
   std::u8string_view filter;              // common dialog
   long long minimum = 0;                  // slim bar

@@ -93,12 +93,19 @@ void TextLabel::paintEvent(QPaintEvent*) {
     return;
   }
   p.setRenderHint(QPainter::TextAntialiasing);
-  p.setFont(font());
-  p.setPen(color_);
-  const QFontMetrics metrics(font());
+  // A caption a little too long for its label is drawn a little smaller, and
+  // one far too long loses its end.
+  QFont shrunk = font();
+  const int full_size = shrunk.pixelSize();
+  while (QFontMetrics(shrunk).horizontalAdvance(line) > width() && full_size > 0 &&
+         shrunk.pixelSize() > std::max(9, full_size * 4 / 5))
+    shrunk.setPixelSize(shrunk.pixelSize() - 1);
+  const QFontMetrics metrics(shrunk);
   const QString shown = metrics.horizontalAdvance(line) > width()
                             ? metrics.elidedText(line, Qt::ElideRight, width())
                             : line;
+  p.setFont(shrunk);
+  p.setPen(color_);
   p.drawText(rect(), static_cast<int>(qt_align(align_)) | Qt::TextSingleLine, shown);
 }
 

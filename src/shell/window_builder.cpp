@@ -80,12 +80,17 @@ Qt::Alignment column_align(Align a) {
   return Qt::AlignLeft;
 }
 
+QString hex_id(std::uint32_t id) {
+  return QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper();
+}
+
 bool has_binding(const UnitTemplate& t, int event) {
   return bound_handler(t.events, event).has_value();
 }
 
 QTreeView* make_list_view(QWidget* parent, const UnitTemplate& t) {
   auto* view = new RoutedView<QTreeView>(parent);
+  view->set_empty_hint(qstring_from_u8(t.empty_hint));
   QStringList captions;
   std::vector<Qt::Alignment> aligns;
   for (const Column& c : t.columns) {
@@ -119,6 +124,13 @@ QTreeView* make_list_view(QWidget* parent, const UnitTemplate& t) {
 }
 
 }  // namespace
+
+QString unit_object_name(UnitId id) {
+  return QStringLiteral("unit_") + hex_id(id);
+}
+QString window_object_name(WindowId id) {
+  return QStringLiteral("window_") + hex_id(id);
+}
 
 void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
   UnitState& u = w.units[t.id];
@@ -185,6 +197,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
     }
     case UnitKind::list_box: {
       auto* list = new RoutedView<QListWidget>(win);
+      list->set_empty_hint(qstring_from_u8(t.empty_hint));
       list->setFont(font);
       list->setUniformItemSizes(true);
       list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -271,7 +284,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
 
   if (!widget) return;
   u.widget = widget;
-  widget->setObjectName(QStringLiteral("unit_%1").arg(t.id, 8, 16, QLatin1Char('0')).toUpper());
+  widget->setObjectName(unit_object_name(t.id));
   widget->setAccessibleName(qstring_from_u8(t.design_name));
   widget->setMouseTracking(true);
   widget->hide();
@@ -294,7 +307,7 @@ bool Runtime::Impl::build_window(const WindowTemplate& t, WindowId owner) {
   if (t.tool_window) flags |= Qt::Tool | Qt::WindowStaysOnTopHint;
   // An owned window goes with its owner and stays above it.
   auto* win = new Routed<QWidget>(owner_state ? owner_state->widget.data() : nullptr, flags);
-  win->setObjectName(QStringLiteral("window_%1").arg(t.id, 8, 16, QLatin1Char('0')).toUpper());
+  win->setObjectName(window_object_name(t.id));
   win->setWindowTitle(qstring_from_u8(t.caption));
   if (!w.icon_png.empty()) {
     QPixmap icon;
