@@ -88,13 +88,9 @@ void clear_list(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void add_song(shell::Runtime& ui, shell::ProgramState& state) {
-  std::string folder = platform::program_folder();
-  ui.set_text(u::kFileDialog, Prop::initial_folder, folder);
-  std::string filter = ui.text(u::kFileDialog, Prop::filter);
-  if (filter.empty()) filter = texts::kTrackPattern;
-  std::string chosen = ui.dialogs().open_file(folder, filter);
+  ui.set_text(u::kFileDialog, Prop::initial_folder, platform::program_folder());
   // The dialog keeps the file chosen last, so a cancel adds that one again.
-  if (!chosen.empty()) ui.set_text(u::kFileDialog, Prop::file_name, chosen);
+  ui.show_open_dialog(u::kFileDialog);
   std::string file = ui.text(u::kFileDialog, Prop::file_name);
 
   std::size_t slash = find_last(file, '/');

@@ -61,11 +61,9 @@ void show_play_button(shell::Runtime& ui) {
   ui.set_flag(u::kPlayButton, Prop::visible, true);
 }
 
+// Shows the lyric window, building it again if it was closed.
 void show_lyric_window(shell::Runtime& ui) {
-  if (ui.window_exists(u::kLyricWindowId))
-    ui.set_flag(u::kLyricWindow, Prop::visible, true);
-  else
-    ui.load_window(u::kLyricWindowId, u::kMainWindowId);
+  ui.load_window(u::kLyricWindowId, u::kMainWindowId);
 }
 
 // Opens the track at 1-based `position` of local_song_paths.
@@ -121,7 +119,7 @@ void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
   int selected = selected_row(ui);
   if (selected < 0) {
     ui.set_number(u::kQueueList, Prop::current_index, 0);
-    play_queue_row(ui, state);
+    catalogue::play_queue_row(ui, state);
     show_pause_button(ui);
     return;
   }
@@ -130,7 +128,7 @@ void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
     pause_or_continue(ui, caption, ui.cell(u::kQueueList, selected, 1));
     return;
   }
-  play_queue_row(ui, state);
+  catalogue::play_queue_row(ui, state);
   show_pause_button(ui);
   set_state(ui, texts::kStatePause);
 }
@@ -150,13 +148,6 @@ void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   set_now_playing(ui, texts::kNowPlaying,
                   selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected));
   set_state(ui, texts::kStatePause);
-}
-
-void play_queue_row(shell::Runtime& ui, shell::ProgramState& state) {
-  std::string rid = ui.cell(u::kQueueList, selected_row(ui), 0);
-  std::string link = catalogue::resolve_play_link(ui, state, rid);
-  media(ui).open(link);
-  catalogue::start_online_playback(ui, state, u::kQueueList);
 }
 
 void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state) {
@@ -198,7 +189,7 @@ void next_track(shell::Runtime& ui, shell::ProgramState& state) {
     int selected = selected_row(ui);
     int target = (selected != -1 && selected + 1 != rows) ? selected + 1 : 0;
     ui.set_number(u::kQueueList, Prop::current_index, target);
-    play_queue_row(ui, state);
+    catalogue::play_queue_row(ui, state);
   } else if (page == kLocalPage) {
     if (state.local_song_paths.empty()) return;
     int selected = selected_entry(ui);
@@ -224,7 +215,7 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
     if (rows == 0) return;
     int selected = selected_row(ui);
     ui.set_number(u::kQueueList, Prop::current_index, selected > 0 ? selected - 1 : rows - 1);
-    play_queue_row(ui, state);
+    catalogue::play_queue_row(ui, state);
   } else if (page == kLocalPage) {
     if (state.local_song_paths.empty()) return;
     int selected = selected_entry(ui);

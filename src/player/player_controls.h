@@ -16,10 +16,6 @@ namespace player {
 // caller's business.
 void start_local_playback(shell::Runtime& ui, shell::ProgramState& state);
 
-// Plays the current row of the play queue: its link is resolved and opened,
-// then started as an online track.
-void play_queue_row(shell::Runtime& ui, shell::ProgramState& state);
-
 // Play / pause / continue on the current page, by the player state.
 void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state);
 
