@@ -2,10 +2,12 @@
 // against the real tunewell-catalogue serving MP3 files made by the test.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "catalogue/lyric.h"
+#include "catalogue/online_play.h"
 #include "catalogue_harness.h"
 #include "main_window_fixture.h"
 #include "shell/application.h"
@@ -221,6 +223,36 @@ TEST_F(OnlineLyric, PiecesFollowTheReplyAndAFailedOrEmptyLyricLeavesNone) {
     EXPECT_EQ(lyrics.requests()[0].target(), "/newh5/singles/songinfoandlrc?musicId=94239");
   }
   EXPECT_EQ(catalogue::fetch_lyric("1"), "");
+}
+
+TEST_F(OnlineLyric, CoverPicturesAreShownAndABadOrMissingOneClearsTheBox) {
+  testing_support::TempDir images;
+  for (const char* kind : {"png", "jpg"}) {
+    const std::string file = (images.path() / (std::string("cover.") + kind)).string();
+    ASSERT_EQ(std::system(("convert -size 8x8 xc:red " + file).c_str()), 0)
+        << "ImageMagick is missing (scripts/install-deps installs it)";
+    lyrics.route(std::string("/cover.") + kind, Reply::text(testing_support::read_file(file)));
+  }
+  lyrics.route("/page.jpg", Reply::text("<html>not a picture</html>"));
+  const std::string png = lyrics.base_url() + "/cover.png";
+  const auto shown = [this] { return ui->bytes(units::kSingerPicture, Prop::picture); };
+  struct Case {
+    std::string url;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"/cover.jpg", true}, {"/page.jpg", false}, {"/gone.jpg", false},
+      {"", false},          {"dead", false},
+  };
+  for (const auto& c : cases) {
+    catalogue::show_cover(*ui, png);
+    ASSERT_FALSE(shown().empty());
+    const std::string url = c.url == "dead" ? catalogue_test::dead_base() + "/a.jpg"
+                            : c.url.empty() ? ""
+                                            : lyrics.base_url() + c.url;
+    catalogue::show_cover(*ui, url);
+    EXPECT_EQ(!shown().empty(), c.shows) << c.url;
+  }
 }
 
 }  // namespace
