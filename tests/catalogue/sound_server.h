@@ -1,5 +1,6 @@
 #pragma once
 // The test sound server (a PulseAudio null sink, from scripts/test-services.sh).
+#include <cstdlib>
 #include <string>
 
 namespace catalogue_test {
