@@ -6,6 +6,11 @@ start_test_services() {
   TW_SERVICES_DIR=$(mktemp -d /tmp/tunewell-services-XXXXXX)
   chmod 700 "$TW_SERVICES_DIR"
   export XDG_RUNTIME_DIR=$TW_SERVICES_DIR
+  # Nothing the tests start may write into the user's home (PulseAudio keeps a
+  # cookie there, Qt its caches).
+  export HOME=$TW_SERVICES_DIR/home XDG_CONFIG_HOME=$TW_SERVICES_DIR/home/.config \
+    XDG_CACHE_HOME=$TW_SERVICES_DIR/home/.cache XDG_DATA_HOME=$TW_SERVICES_DIR/home/.local/share
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 
   # Xvfb on the first free display from :90.

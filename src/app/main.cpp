@@ -1,5 +1,6 @@
 // Tunewell: start-up, the message loop, and clean-up at exit.
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 #include "catalogue/handlers.h"
 #include "platform/codepage.h"
@@ -16,13 +17,14 @@
 
 int main(int argc, char** argv) {
   shell::Application app(argc, argv);
-  // Relative paths mean the program's folder, as the settings file does.
-  if (chdir(platform::gbk_to_utf8_bytes(platform::program_folder()).c_str()) != 0) {
-    // An unreachable folder leaves the current one; every path used is full.
-  }
+  // Relative paths mean the program's folder, where the settings file lies;
+  // an unreachable folder leaves the current one (every path used is full).
+  std::error_code ignored;
+  std::filesystem::current_path(platform::gbk_to_utf8_bytes(platform::program_folder()), ignored);
   shell::QtDialogs dialogs;
-  shell::Runtime ui(dialogs);  // also the runtime error box's dialogs
+  // The program-wide state outlives the runtime whose handlers use it.
   shell::ProgramState state;
+  shell::Runtime ui(dialogs);  // also the runtime error box's dialogs
   shell::register_shell_handlers(ui, state);
   catalogue::register_handlers(ui, state);
   player::register_handlers(ui, state);

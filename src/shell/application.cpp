@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <algorithm>
 
 #include "shell/artwork.h"
 #include "shell/qt_text.h"

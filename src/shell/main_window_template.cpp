@@ -157,7 +157,7 @@ WindowTemplate build() {
        .flags = kUnitVisible | kUnitTabStop,
        .events = {{kListItemDoubleClicked, H::play_local_entry}, {kRightUp, H::local_list_popup}},
        .font = {kListFont, 13},
-       .empty_hint = u8"点击上方的文件夹图标，选择本地音乐文件夹"},
+       .empty_hint = u8"点击上方的文件夹图标\n选择本地音乐文件夹"},
       {.id = kPagesId,
        .kind = UnitKind::page_control,
        .design_name = u8"高级选择夹1",

@@ -165,7 +165,7 @@ Runtime::Runtime(platform::Dialogs& dialogs) : impl_(std::make_unique<Impl>(dial
 }
 
 Runtime::~Runtime() {
-  set_runtime_error_dialogs(nullptr);
+  if (runtime_error_dialogs() == &impl_->dialogs) set_runtime_error_dialogs(nullptr);
   impl_.reset();
 }
 
@@ -691,9 +691,24 @@ void Runtime::rows_clear(UnitRef view) {
 void Runtime::popup_menu(UnitRef menu) {
   UnitState* u = impl_->unit(menu);
   if (!u || !u->menu) return;
-  QAction* chosen = u->menu->exec(QCursor::pos());
-  if (!chosen || !impl_->window(menu.window)) return;
-  impl_->raise({menu.window, chosen->data().toUInt()}, kMenuSelected, {});
+  UnitId item = 0;
+  if (impl_->menu_script) {
+    item = impl_->menu_script(menu);
+    // Only a visible, enabled item of this menu can be chosen.
+    const UnitState* chosen = impl_->unit({menu.window, item});
+    const bool on_menu = chosen && chosen->action && u->menu->actions().contains(chosen->action);
+    if (!on_menu || !chosen->action->isVisible() || !chosen->action->isEnabled() ||
+        chosen->action->isSeparator())
+      item = 0;
+  } else if (QAction* chosen = u->menu->exec(QCursor::pos())) {
+    item = chosen->data().toUInt();
+  }
+  if (item == 0 || !impl_->window(menu.window)) return;
+  impl_->raise({menu.window, item}, kMenuSelected, {});
+}
+
+void Runtime::script_popup_menus(std::function<UnitId(UnitRef menu)> choose) {
+  impl_->menu_script = std::move(choose);
 }
 
 void Runtime::repaint_now(UnitRef unit) {

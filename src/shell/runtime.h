@@ -57,7 +57,8 @@ using Handler = std::function<HandlerResult(const EventArgs&)>;
 
 class Runtime {
  public:
-  // Builds nothing yet; `dialogs` serves every dialog and message box.
+  // Builds nothing yet; `dialogs` serves every dialog and message box, the
+  // runtime error box included. Windows need a live shell::Application.
   explicit Runtime(platform::Dialogs& dialogs);
   ~Runtime();
   Runtime(const Runtime&) = delete;
@@ -117,9 +118,14 @@ class Runtime {
   void rows_clear(UnitRef view);
 
   // --- menus
-  // Pops the menu up at the mouse position; a chosen item raises its selected
-  // event before this returns.
+  // Pops the menu up at the mouse position and blocks until the user chose or
+  // dismissed it; a chosen item raises its selected event before this returns.
   void popup_menu(UnitRef menu);
+  // For tests, as ScriptedDialogs is for dialogs: popup menus are not shown;
+  // `choose` gets the menu (its items' captions are readable then) and returns
+  // the unit id of the item chosen, or 0 for a dismissed menu. An empty
+  // function shows real menus again.
+  void script_popup_menus(std::function<UnitId(UnitRef menu)> choose);
 
   // --- painting
   // Repaints the unit at once, inside a long handler (download progress).

@@ -25,6 +25,10 @@ void set_runtime_error_dialogs(platform::Dialogs* dialogs) {
   g_dialogs = dialogs;
 }
 
+platform::Dialogs* runtime_error_dialogs() {
+  return g_dialogs;
+}
+
 void runtime_error(int code, std::string_view message) {
   if (g_dialogs)
     g_dialogs->message_box(runtime_error_text(code, message), gbk(u8"错误"),

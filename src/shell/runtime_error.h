@@ -18,6 +18,7 @@ std::string runtime_error_text(int code, std::string_view message);
 
 // Where the box goes; the runtime installs its dialogs at start-up.
 void set_runtime_error_dialogs(platform::Dialogs* dialogs);
+platform::Dialogs* runtime_error_dialogs();
 
 [[noreturn]] void runtime_error(int code, std::string_view message);
 

@@ -6,6 +6,7 @@
 #include <QRgb>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +75,7 @@ struct Runtime::Impl final : UnitHost {
   QSystemTrayIcon* tray = nullptr;
   WindowId tray_window = 0;
   bool running = false;
+  std::function<UnitId(UnitRef)> menu_script;  // tests: popup menus answered, not shown
   // Queued calls run only while this lives.
   std::unique_ptr<QObject> context;
   // Components asked for outside a loaded window.

@@ -107,7 +107,8 @@ QTreeView* make_list_view(QWidget* parent, const UnitTemplate& t) {
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setTextElideMode(Qt::ElideRight);
-  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The columns fill the list; a last few pixels past its edge need no bar.
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->viewport()->setMouseTracking(true);
   QHeaderView* header = view->header();
   header->setStretchLastSection(false);

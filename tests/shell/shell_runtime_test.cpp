@@ -19,6 +19,7 @@
 
 #include "platform/scripted_dialogs.h"
 #include "qt_test_support.h"
+#include "shell/artwork.h"
 #include "shell/gbk_text.h"
 #include "shell/units.h"
 
@@ -389,6 +390,64 @@ TEST_F(RuntimeTest, PopupMenuRaisesTheChosenItemsEventBeforeReturning) {
   EXPECT_TRUE(rec_.calls().empty());
 }
 
+TEST_F(RuntimeTest, ScriptedPopupMenusAnswerWithoutShowingAndOnlyWithTheirOwnLiveItems) {
+  std::vector<UnitRef> asked;
+  UnitId answer = 0;
+  ui().script_popup_menus([&](UnitRef menu) {
+    asked.push_back(menu);
+    return answer;
+  });
+  struct Case {
+    UnitRef menu;
+    UnitId answer;
+    std::optional<HandlerId> raised;
+  };
+  const Case cases[] = {
+      {kNetMenu, kMenuDownload.unit, HandlerId::menu_download},
+      {kNetMenu, 0, std::nullopt},                       // dismissed
+      {kNetMenu, kMenuRefresh.unit, std::nullopt},       // an item of the other menu
+      {kNetMenu, kMenuNetSeparator.unit, std::nullopt},  // a separator
+      {kLocalMenu, kMenuLocalSeparator1.unit, std::nullopt},
+      {kLocalMenu, kMenuClear.unit, HandlerId::clear_list},
+  };
+  for (const Case& c : cases) {
+    rec_.clear();
+    answer = c.answer;
+    ui().popup_menu(c.menu);
+    EXPECT_EQ(asked.back(), c.menu);
+    if (c.raised) {
+      ASSERT_EQ(rec_.calls().size(), 1u) << c.answer;
+      EXPECT_EQ(rec_.calls()[0].handler, *c.raised);
+    } else {
+      EXPECT_TRUE(rec_.calls().empty()) << c.answer;
+    }
+  }
+  ui().set_flag(kMenuClear, Prop::visible, false);
+  rec_.clear();
+  ui().popup_menu(kLocalMenu);  // a hidden item cannot be chosen
+  EXPECT_TRUE(rec_.calls().empty());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(RuntimeTest, TwoStatePictureButtonFlipsBeforeItsClickRunsAndWritesRaiseNothing) {
+  std::vector<bool> pressed_in_handler;
+  ui().bind(HandlerId::volume_button, [&](const EventArgs&) {
+    pressed_in_handler.push_back(ui().flag(kVolumeButton, Prop::pressed));
+    return HandlerResult{};
+  });
+  QWidget* button = unit_widget(kVolumeButton);
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 24));
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 24));
+  EXPECT_EQ(pressed_in_handler, (std::vector<bool>{true, false}));
+  ui().set_flag(kVolumeButton, Prop::pressed, true);
+  EXPECT_TRUE(ui().flag(kVolumeButton, Prop::pressed));
+  EXPECT_EQ(pressed_in_handler.size(), 2u);
+  // An ordinary picture button has no pressed state; its click is its event.
+  QTest::mouseClick(unit_widget(kNextButton), Qt::LeftButton, {}, QPoint(24, 24));
+  EXPECT_FALSE(ui().flag(kNextButton, Prop::pressed));
+  EXPECT_EQ(rec_.calls_of(HandlerId::next_track).size(), 1u);
+}
+
 TEST_F(RuntimeTest, PictureBoxDecodesJpegAndPngAndClearsOnEmptyOrBadBytes) {
   struct Case {
     std::string bytes;
@@ -494,6 +553,27 @@ TEST_F(RuntimeTest, DestroyingTheMainWindowTakesTheLyricWindowAndEndsTheLoop) {
   EXPECT_FALSE(ui().window_exists(kLyricWindowId));
   EXPECT_EQ(window_widget(kLyricWindowId), nullptr);
   EXPECT_EQ(ui().run(), 0);  // nothing left to run
+}
+
+// The icon shipped for the desktop entry is the one the program draws.
+TEST(Artwork, ShippedIconIsTheDrawnIcon) {
+  shell_test::ensure_application();
+  const std::string drawn_png = artwork_png(Artwork::app_icon, 256);
+  QImage drawn = QImage::fromData(reinterpret_cast<const uchar*>(drawn_png.data()),
+                                  static_cast<int>(drawn_png.size()));
+  QImage shipped(QStringLiteral(TUNEWELL_SOURCE_DIR "/assets/tunewell.png"));
+  ASSERT_FALSE(shipped.isNull());
+  EXPECT_EQ(shipped.size(), QSize(256, 256));
+  ASSERT_EQ(drawn.size(), shipped.size());
+  drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+  shipped = shipped.convertToFormat(QImage::Format_ARGB32);
+  int differing = 0;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      if (std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(shipped.pixel(x, y))) > 8 ||
+          std::abs(qRed(drawn.pixel(x, y)) - qRed(shipped.pixel(x, y))) > 8)
+        ++differing;
+  EXPECT_LT(differing, 256) << "regenerate assets/tunewell.png from artwork_png(app_icon, 256)";
 }
 
 TEST_F(RuntimeTest, OpenDialogKeepsTheLastChosenFileAfterACancel) {
