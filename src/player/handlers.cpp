@@ -41,10 +41,15 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   bind(HandlerId::state_button_clicked, play_pause_continue);
   bind(HandlerId::next_track, next_track);
   bind(HandlerId::previous_track, previous_track);
-  bind(HandlerId::play_tick, play_tick);
   bind_ui(HandlerId::seek_bar_changed, seek);
   bind_ui(HandlerId::volume_bar_changed, apply_volume);
   bind_ui(HandlerId::volume_button, volume_button);
+
+  auto play_timer = std::make_shared<PlayTimer>();
+  ui.bind(HandlerId::play_tick, [&ui, &state, play_timer](const shell::EventArgs&) {
+    play_timer->play_tick(ui, state);
+    return shell::HandlerResult();
+  });
 
   // The rules keep what they last scanned, for cheap ticks between lines.
   auto rules = std::make_shared<LyricRules>();

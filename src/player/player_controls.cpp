@@ -233,16 +233,35 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
   show_pause_button(ui);
 }
 
-void play_tick(shell::Runtime& ui, shell::ProgramState& state) {
+void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
   long long position_ms = media(ui).position_ms();  // -1 while nothing is open
   long long seconds = position_ms / 1000;           // truncated: -1 gives 0
   long long floored = position_ms < 0 ? (position_ms - 999) / 1000 : seconds;
   long long length = media(ui).length_seconds();
+  // An MP3 without a length header learns its length only once it has played
+  // a little, so its bars start with a maximum of 0 like an entry that cannot
+  // play. Such a track gets its bars' range as soon as the length is known,
+  // and a few ticks to learn it before it counts as ended.
+  bool open = position_ms >= 0;
+  bool range_unknown = ui.number(u::kProgressBar, Prop::maximum) == 0;
+  if (open && length > 0 && range_unknown) {
+    ui.set_number(u::kSeekBar, Prop::maximum, length);
+    ui.set_number(u::kProgressBar, Prop::maximum, length);
+  }
+  if (media(ui).file() != waiting_file_) {
+    waiting_file_ = media(ui).file();
+    ticks_without_length_ = 0;
+  }
+  bool waiting =
+      open && length == 0 && range_unknown && ++ticks_without_length_ < kTicksToLearnTheLength;
+  if (!waiting) ticks_without_length_ = 0;
+
   ui.set_text(u::kTimeLabel, Prop::caption, position_text(seconds) + "/" + length_text(length));
   ui.set_text(u::kPositionMinSecLabel, Prop::caption, position_text(seconds));
   ui.set_text(u::kPositionSecLabel, Prop::caption, std::to_string(floored));
   ui.set_number(u::kProgressBar, Prop::position, seconds);
-  if (ui.number(u::kProgressBar, Prop::position) == ui.number(u::kProgressBar, Prop::maximum))
+  if (!waiting &&
+      ui.number(u::kProgressBar, Prop::position) == ui.number(u::kProgressBar, Prop::maximum))
     next_track(ui, state);
 }
 

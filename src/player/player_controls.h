@@ -6,6 +6,8 @@
 // state is the caption of the hidden button 播放: "播放" before the first start,
 // "暂停" while playing, "继续" while paused. All calls run on the UI thread and
 // block for the media commands (an online track also for its link request).
+#include <string>
+
 #include "shell/program_state.h"
 #include "shell/runtime.h"
 
@@ -31,9 +33,19 @@ void play_local_entry(shell::Runtime& ui, shell::ProgramState& state);
 void next_track(shell::Runtime& ui, shell::ProgramState& state);
 void previous_track(shell::Runtime& ui, shell::ProgramState& state);
 
-// Once a second: the time texts, the hidden position captions and the progress
-// bar; at the bar's maximum the next track starts.
-void play_tick(shell::Runtime& ui, shell::ProgramState& state);
+// The play timer 时钟1. Once a second: the time texts, the hidden position
+// captions and the progress bar; at the bar's maximum the next track starts.
+// An entry that cannot play is skipped at the first tick; a track that plays
+// but does not know its length yet gets a few ticks to learn it.
+class PlayTimer {
+ public:
+  static constexpr int kTicksToLearnTheLength = 3;
+  void play_tick(shell::Runtime& ui, shell::ProgramState& state);
+
+ private:
+  std::string waiting_file_;  // the medium the ticks below were counted for
+  int ticks_without_length_ = 0;
+};
 
 // Position change of the seek bar: plays from there (seconds), state unchanged.
 void seek(shell::Runtime& ui);

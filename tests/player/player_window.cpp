@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "catalogue/handlers.h"
 #include "media/media_support.h"
@@ -46,6 +47,15 @@ std::string utf8(std::string_view text) {
 
 std::filesystem::path make_mp3(const std::filesystem::path& dir, const std::string& name, int ms) {
   return media_test::make_mp3(dir, name, ms);
+}
+
+std::filesystem::path make_mp3_without_length_header(const std::filesystem::path& dir,
+                                                     const std::string& name, int ms) {
+  const std::filesystem::path mp3 = dir / name;
+  if (media_test::run({"sox", "-n", "-r", "44100", "-c", "2", mp3.string(), "synth",
+                       std::to_string(ms / 1000.0), "sine", "440", "vol", "0.5"}) != 0)
+    throw std::runtime_error("sox failed");
+  return mp3;
 }
 
 PlayerWindowTest::PlayerWindowTest() {

@@ -28,6 +28,10 @@ std::string utf8(std::string_view gbk);
 
 // A real MP3 (sine, made by sox and lame) of `ms` milliseconds; `name` is UTF-8.
 std::filesystem::path make_mp3(const std::filesystem::path& dir, const std::string& name, int ms);
+// The same written by sox alone: no length header, so a player learns the
+// length only once it has read part of the stream.
+std::filesystem::path make_mp3_without_length_header(const std::filesystem::path& dir,
+                                                     const std::string& name, int ms);
 
 class PlayerWindowTest : public ::testing::Test {
  protected:
