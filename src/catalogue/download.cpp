@@ -1,5 +1,6 @@
 #include "catalogue/download.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "catalogue/file_download.h"
@@ -27,20 +28,15 @@ std::string display_name(const TrackToSave& track) {
   return track.song + " - " + track.singer;
 }
 
-// "正在下载：" + the track, with a percentage when the length is known (else the
-// kilobytes so far), repainted at once because no event runs meanwhile.
-// Repaints only when the text changes.
+// The progress in the now-playing label, repainted at once because no event
+// runs meanwhile; only when the text changes.
 class ProgressLabel {
  public:
   ProgressLabel(shell::Runtime& ui, const TrackToSave& track)
-      : ui_(ui), prefix_(gbk(u8"正在下载：") + display_name(track)) {}
+      : ui_(ui), name_(display_name(track)) {}
 
   void operator()(long long received, long long total) {
-    std::string text = prefix_;
-    if (total > 0)
-      text += " " + std::to_string(received * 100 / total) + "%";
-    else if (received > 0)
-      text += " " + std::to_string(received / (1024 * 1024)) + " MB";
+    const std::string text = download_progress_text(name_, received, total);
     if (text == shown_) return;
     shown_ = text;
     ui_.set_text(units::kNowPlayingLabel, Prop::caption, text);
@@ -49,7 +45,7 @@ class ProgressLabel {
 
  private:
   shell::Runtime& ui_;
-  std::string prefix_;
+  std::string name_;
   std::string shown_;
 };
 
@@ -61,6 +57,15 @@ std::string without_mp3(std::string name) {
 }
 
 }  // namespace
+
+std::string download_progress_text(std::string_view track, long long received, long long total) {
+  std::string text = gbk(u8"正在下载：") + std::string(track);
+  if (total > 0)
+    text += " " + std::to_string(std::min(received, total) * 100 / total) + "%";
+  else if (received >= 1024 * 1024)
+    text += " " + std::to_string(received / (1024 * 1024)) + " MB";
+  return text;
+}
 
 std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
                             const TrackToSave& track) {

@@ -23,6 +23,10 @@ struct TrackToSave {
 // bytes arrive. Blocks until done.
 void download_track(shell::Runtime& ui, shell::ProgramState& state);
 
+// "正在下载：" + `track` (GBK), then the percentage when the length is known,
+// else the whole megabytes so far once there is one.
+std::string download_progress_text(std::string_view track, long long received, long long total);
+
 // Resolves the play link, finds the music folder (asking once with the folder
 // chooser, the program's folder when cancelled, remembered either way) and
 // downloads into it. Returns the folder used, or "" when the track was not saved.
