@@ -31,12 +31,13 @@ long long rgb_from_color(const QColor& color) {
   return (static_cast<long long>(color.red()) << 16) | (color.green() << 8) | color.blue();
 }
 
-QFont font_from_spec(const FontSpec& spec) {
+QFont font_of(const FontChoice& choice) {
   QFont font(QString::fromLatin1(kCjkFamily));
-  if (spec.pixel_size > 0) font.setPixelSize(spec.pixel_size);
-  int weight = spec.weight;
+  if (choice.pixel_size > 0) font.setPixelSize(choice.pixel_size);
+  int weight = choice.weight;
   // "微软雅黑 Light" names a weight in its family; bold still wins when asked for.
-  if (qstring_from_u8(spec.family).endsWith(QLatin1String(" Light")) && weight == 400) weight = 300;
+  if (qstring_from_u8(choice.family).endsWith(QLatin1String(" Light")) && weight == 400)
+    weight = 300;
   font.setWeight(static_cast<QFont::Weight>(weight));
   font.setStyleStrategy(QFont::PreferAntialias);
   return font;

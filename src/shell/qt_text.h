@@ -22,6 +22,6 @@ long long rgb_from_color(const QColor& color);
 
 // The desktop's CJK font stands in for the design's Windows families.
 inline constexpr const char* kCjkFamily = "Noto Sans CJK SC";
-QFont font_from_spec(const FontSpec& spec);
+QFont font_of(const FontChoice& choice);
 
 }  // namespace shell

@@ -57,7 +57,7 @@ struct Binding {
 enum class Align { left, center, right };
 
 // Fonts name the design's family; the builder maps it to the desktop's CJK font.
-struct FontSpec {
+struct FontChoice {
   std::u8string_view family;
   int pixel_size = 0;  // 0: the default size
   int weight = 400;
@@ -90,7 +90,7 @@ struct UnitTemplate {
 
   // The kind's own initial properties; each kind reads the ones it has.
   std::u8string_view caption;
-  FontSpec font;
+  FontChoice font;
   std::optional<std::uint32_t> text_color;
   std::optional<std::uint32_t> back_color;  // none: transparent
   std::optional<std::uint32_t> outline_color;

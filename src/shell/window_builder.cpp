@@ -144,7 +144,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
   u.filter = gbk_from_qstring(qstring_from_u8(t.filter));
   QWidget* win = w.widget;
   const UnitRef ref = u.ref;
-  const QFont font = font_from_spec(t.font);
+  const QFont font = font_of(t.font);
   QWidget* widget = nullptr;
   RoutedLink* link = nullptr;
 

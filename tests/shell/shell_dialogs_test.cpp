@@ -45,6 +45,20 @@ QPushButton* ok_button(QWidget* dialog) {
   return nullptr;
 }
 
+// Types into the folder chooser's path box and presses OK; a dialog that is
+// not the chooser is closed, so that no test waits for ever.
+void type_and_confirm(QWidget* dialog, const QString& path) {
+  auto* edit = dialog->findChild<QLineEdit*>();
+  QPushButton* ok = ok_button(dialog);
+  if (!edit || !ok) {
+    ADD_FAILURE() << "not the folder chooser";
+    static_cast<QDialog*>(dialog)->reject();
+    return;
+  }
+  edit->setText(path);
+  ok->click();
+}
+
 class DialogsTest : public testing::Test {
  protected:
   void SetUp() override { shell_test::ensure_application(); }
@@ -67,8 +81,7 @@ TEST_F(DialogsTest, FolderChooserShowsThePromptAndAnswersTheTypedFolderWithoutTr
       for (QLabel* label : dialog->findChildren<QLabel*>())
         if (label->text().endsWith(QStringLiteral(":")) && label->buddy() == nullptr)
           prompt_seen = label->text();
-      dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(c.typed));
-      ok_button(dialog)->click();
+      type_and_confirm(dialog, QString::fromStdString(c.typed));
     });
     const std::string chosen = dialogs_.choose_folder(gbk(u8"请选择MP3存放文件夹:"));
     EXPECT_EQ(platform::gbk_to_utf8_bytes(chosen), c.answer) << c.typed;
@@ -79,10 +92,9 @@ TEST_F(DialogsTest, FolderChooserShowsThePromptAndAnswersTheTypedFolderWithoutTr
 TEST_F(DialogsTest, FolderChooserRefusesAMissingFolderAndCancelAnswersEmpty) {
   bool stayed_open = false;
   when_dialog_opens([&](QWidget* dialog) {
-    dialog->findChild<QLineEdit*>()->setText(QStringLiteral("/no/such/folder/here"));
-    ok_button(dialog)->click();
+    type_and_confirm(dialog, QStringLiteral("/no/such/folder/here"));
     stayed_open = dialog->isVisible();
-    static_cast<QDialog*>(dialog)->reject();
+    if (dialog->isVisible()) static_cast<QDialog*>(dialog)->reject();
   });
   EXPECT_EQ(dialogs_.choose_folder("x"), "");
   EXPECT_TRUE(stayed_open);
@@ -93,11 +105,19 @@ TEST_F(DialogsTest, OpenFileAnswersTheChosenFileAndEmptyOnCancel) {
   testing_support::write_file(song, "ID3");
   when_dialog_opens([&](QWidget* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
-    ASSERT_NE(files, nullptr);
+    if (!files) {
+      ADD_FAILURE() << "not a file dialog";
+      static_cast<QDialog*>(dialog)->reject();
+      return;
+    }
     EXPECT_EQ(files->directory().absolutePath(), QString::fromStdString(temp_.str()));
     EXPECT_TRUE(files->nameFilters().join(QLatin1Char(' ')).contains(QLatin1String("*.mp3")));
-    files->selectFile(QString::fromStdString(song.string()));
+    // Typed into the file name box, as a user would.
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    EXPECT_NE(name, nullptr);
+    if (name) name->setText(QString::fromStdString(song.string()));
     static_cast<QDialog*>(files)->accept();
+    if (files->isVisible()) files->reject();  // never leave the test waiting
   });
   const std::string chosen = dialogs_.open_file(platform::utf8_to_gbk_bytes(temp_.str()), "*.mp3");
   EXPECT_EQ(platform::gbk_to_utf8_bytes(chosen), song.string());
@@ -111,7 +131,11 @@ TEST_F(DialogsTest, MessageBoxShowsTextAndTitleWithOneOkButton) {
   int buttons = 0;
   when_dialog_opens([&](QWidget* dialog) {
     auto* box = qobject_cast<QMessageBox*>(dialog);
-    ASSERT_NE(box, nullptr);
+    if (!box) {
+      ADD_FAILURE() << "not a message box";
+      static_cast<QDialog*>(dialog)->reject();
+      return;
+    }
     text = box->text();
     title = box->windowTitle();
     buttons = static_cast<int>(box->buttons().size());
