@@ -1,6 +1,5 @@
 #include "platform/mci.h"
 
-#include <dlfcn.h>
 #include <gio/gio.h>
 #include <gst/gst.h>
 #include <sys/mman.h>
@@ -134,16 +133,7 @@ bool has_property(GstElement* element, const char* name) {
 // A certificate store of the system's anchors plus the extra file. A file
 // database needs a path and reads it again for each connection, so the joined
 // text lives in an anonymous memory file that closes with the store.
-// g_tls_file_database_new comes from GIO, which the http source has already
-// brought into the process; looking it up there keeps the program from
-// linking GIO for this one call.
 GTlsDatabase* store_with_extra(const std::string& extra_file) {
-  using NewFileDatabase = GTlsDatabase* (*)(const gchar*, GError**);
-  static NewFileDatabase new_file_database = [] {
-    void* gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-    return gio ? reinterpret_cast<NewFileDatabase>(dlsym(gio, "g_tls_file_database_new")) : nullptr;
-  }();
-  if (!new_file_database) return nullptr;
   const std::string pem = file_content(kSystemCaBundle) + "\n" + file_content(extra_file.c_str());
   const int fd = memfd_create("tunewell-ca", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -151,7 +141,7 @@ GTlsDatabase* store_with_extra(const std::string& extra_file) {
   if (write(fd, pem.data(), pem.size()) == static_cast<ssize_t>(pem.size())) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     GError* error = nullptr;
-    store = new_file_database(path.c_str(), &error);
+    store = g_tls_file_database_new(path.c_str(), &error);
     if (error) g_error_free(error);
   }
   if (!store) {
