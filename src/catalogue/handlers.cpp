@@ -1,7 +1,47 @@
 #include "catalogue/handlers.h"
 
+#include "catalogue/charts.h"
+#include "catalogue/download.h"
+#include "catalogue/online_play.h"
+#include "catalogue/search.h"
+#include "catalogue/tab_lists.h"
+
 namespace catalogue {
 
-void register_handlers(shell::Runtime&, shell::ProgramState&) {}
+void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
+  using shell::EventArgs;
+  using shell::HandlerId;
+  using shell::HandlerResult;
+  // Each binding runs its routine and gives no value back.
+  const auto bind = [&ui](HandlerId id, auto routine) {
+    ui.bind(id, [routine](const EventArgs& args) -> HandlerResult {
+      routine(args);
+      return std::nullopt;
+    });
+  };
+  shell::Runtime* rt = &ui;
+  shell::ProgramState* st = &state;
+
+  bind(HandlerId::load_charts, [rt](const EventArgs&) { load_charts(*rt); });
+  bind(HandlerId::search_box_key,
+       [rt, st](const EventArgs& args) { search_box_key(*rt, *st, args.a); });
+  bind(HandlerId::search_button_clicked,
+       [rt, st](const EventArgs&) { search_button_clicked(*rt, *st); });
+  bind(HandlerId::search_mode_clicked,
+       [rt, st](const EventArgs&) { search_mode_clicked(*rt, *st); });
+  bind(HandlerId::result_list_popup, [rt](const EventArgs&) { result_list_popup(*rt); });
+  bind(HandlerId::menu_search_song,
+       [rt, st](const EventArgs&) { search_by_row(*rt, *st, kColumnSong); });
+  bind(HandlerId::menu_search_singer,
+       [rt, st](const EventArgs&) { search_by_row(*rt, *st, kColumnSinger); });
+  // The three tab lists share this binding; only the current page's list can
+  // be clicked, so it is the source.
+  bind(HandlerId::result_list_double_click, [rt](const EventArgs&) {
+    if (const auto list = current_tab_list(*rt)) add_to_play_queue(*rt, *list);
+  });
+  bind(HandlerId::queue_double_click, [rt, st](const EventArgs&) { queue_double_click(*rt, *st); });
+  bind(HandlerId::menu_listen, [rt, st](const EventArgs&) { listen_now(*rt, *st); });
+  bind(HandlerId::menu_download, [rt, st](const EventArgs&) { download_track(*rt, *st); });
+}
 
 }  // namespace catalogue

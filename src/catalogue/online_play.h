@@ -1,5 +1,5 @@
 #pragma once
-// Track resolution and online play.
+// Track resolution, the play queue and online play.
 #include <string>
 #include <string_view>
 
@@ -16,5 +16,28 @@ std::string resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, st
 // `source` (the play queue or a tab list): play, lyric, picture, bars, timers,
 // now-playing text, state "暂停".
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source);
+
+// Copies the selected row of tab list `source` to the end of the play queue
+// (cell 1 becomes song " - " singer) and shows the queue's page. Nothing
+// without a selected row. Plays nothing.
+void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source);
+
+// Plays the queue's current row: resolves cell 0, opens the link, then
+// `start_online_playback`. Callers select the row first (with none, the link
+// of an empty id is asked for and nothing plays). Blocks for the requests.
+void play_queue_row(shell::Runtime& ui, shell::ProgramState& state);
+
+// `play_queue_row` when a queue row is selected, then the pause button shows.
+void play_online_row(shell::Runtime& ui, shell::ProgramState& state);
+
+// Double-click on the queue: the cover first, then `play_online_row`.
+void queue_double_click(shell::Runtime& ui, shell::ProgramState& state);
+
+// "试听": plays the selected row of the current tab list without queueing it.
+void listen_now(shell::Runtime& ui, shell::ProgramState& state);
+
+// Shows the picture at `url` (JPEG or PNG, read with `read_url_bytes`) in the
+// cover picture box; an empty URL, a failed read or a bad picture clears it.
+void show_cover(shell::Runtime& ui, std::string_view url);
 
 }  // namespace catalogue

@@ -1,7 +1,90 @@
 #include "catalogue/search.h"
 
+#include "catalogue/service_urls.h"
+#include "catalogue/tab_lists.h"
+#include "catalogue/track_rows.h"
+#include "json/json_document.h"
+#include "net/http_request.h"
+#include "net/text_encoding.h"
+#include "shell/gbk_text.h"
+#include "shell/units.h"
+
 namespace catalogue {
 
-void search_catalogue(shell::Runtime&, shell::ProgramState&) {}
+using shell::gbk;
+namespace {
+
+using shell::Prop;
+namespace units = shell::units;
+
+// The search box's hint, which is never searched for by Enter or the mode button.
+bool searchable(const std::string& text) {
+  return !text.empty() && text != gbk(u8"歌曲名或歌手名");
+}
+
+}  // namespace
+
+std::string request_search_page(shell::Runtime& ui, shell::ProgramState& state,
+                                std::string_view keyword) {
+  ++state.search_page;
+  const std::string mode = ui.text(units::kSearchModeButton, Prop::caption);
+  std::string reply;
+  if (mode == gbk(u8"搜索")) {
+    ui.rows_clear(units::kSearchList);
+    state.search_page = 1;
+    reply = net::fetch_text(search_url(keyword, state.search_page));
+    ui.set_text(units::kSearchModeButton, Prop::caption, gbk(u8"加载更多"));
+  } else if (mode == gbk(u8"加载更多")) {
+    reply = net::fetch_text(search_url(keyword, state.search_page));
+  } else {
+    return {};
+  }
+  return net::url_decode(reply, true);
+}
+
+void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
+  json::JsonDocument doc;
+  doc.parse(request_search_page(ui, state, ui.text(units::kSearchBox, Prop::caption)));
+  append_track_rows(ui, units::kSearchList, doc, "data.list");
+}
+
+void search_button_clicked(shell::Runtime& ui, shell::ProgramState& state) {
+  search_catalogue(ui, state);
+}
+
+void search_mode_clicked(shell::Runtime& ui, shell::ProgramState& state) {
+  if (searchable(ui.text(units::kSearchBox, Prop::caption))) search_catalogue(ui, state);
+}
+
+void search_box_key(shell::Runtime& ui, shell::ProgramState& state, int key_code) {
+  if (key_code == shell::kKeyEnter && searchable(ui.text(units::kSearchBox, Prop::caption)))
+    search_catalogue(ui, state);
+}
+
+void result_list_popup(shell::Runtime& ui) {
+  const auto list = current_tab_list(ui);
+  if (!list) return;
+  const int row = selected_row(ui, *list);
+  ui.set_text(units::kMenuSearchSong, Prop::caption,
+              gbk(u8"搜索:") + ui.cell(*list, row, kColumnSong));
+  ui.set_text(units::kMenuSearchSinger, Prop::caption,
+              gbk(u8"搜索:") + ui.cell(*list, row, kColumnSinger));
+  ui.popup_menu(units::kNetMenu);
+}
+
+void search_by_row(shell::Runtime& ui, shell::ProgramState& state, int column) {
+  const auto list = current_tab_list(ui);
+  if (!list) return;
+  const int row = selected_row(ui, *list);
+  // Without a selected row there is nothing to search for; an empty search
+  // would only wipe the results.
+  if (row < 0) return;
+  ui.set_text(units::kSearchBox, Prop::caption, ui.cell(*list, row, column));
+  // A search from the popup always starts a new list, even when the box
+  // already held this very text (and so reported no change).
+  ui.set_text(units::kSearchModeButton, Prop::caption, gbk(u8"搜索"));
+  search_catalogue(ui, state);
+  ui.set_number(units::kTabs, Prop::current_index, 0);
+}
 
 }  // namespace catalogue

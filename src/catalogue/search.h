@@ -1,5 +1,9 @@
 #pragma once
-// Song search with paging, into the search results list.
+// Song search with paging, into the search results list, and the searches the
+// tab lists' popup menu offers.
+#include <string>
+#include <string_view>
+
 #include "shell/program_state.h"
 #include "shell/runtime.h"
 
@@ -8,5 +12,25 @@ namespace catalogue {
 // One search step for the text now in the search box: a new list at page 1
 // (mode "搜索") or the next page appended (mode "加载更多"). Blocks for the request.
 void search_catalogue(shell::Runtime& ui, shell::ProgramState& state);
+
+// Counts the page, clears the list and sends page 1 in mode "搜索" (then the
+// mode becomes "加载更多"), or sends the counted page in mode "加载更多". Returns
+// the reply percent-decoded and in GBK; "" when it failed or when the mode
+// allowed no request. Blocks for the request.
+std::string request_search_page(shell::Runtime& ui, shell::ProgramState& state,
+                                std::string_view keyword);
+
+// The triggers: each tests its own condition and then searches.
+void search_button_clicked(shell::Runtime& ui, shell::ProgramState& state);
+void search_mode_clicked(shell::Runtime& ui, shell::ProgramState& state);
+void search_box_key(shell::Runtime& ui, shell::ProgramState& state, int key_code);
+
+// Right button on a tab list: the popup "网络" with the search items' captions
+// taken from the current page's list's selected row.
+void result_list_popup(shell::Runtime& ui);
+
+// The popup's "搜索歌曲" (column 1) and "搜索歌手" (column 2): search for that
+// cell of the selected row of the current page's list, then show page 0.
+void search_by_row(shell::Runtime& ui, shell::ProgramState& state, int column);
 
 }  // namespace catalogue

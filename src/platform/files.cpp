@@ -1,0 +1,152 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/codepage.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One character of a GBK text: a lead byte of 0x80 or above starts a pair.
+std::size_t char_length(std::string_view text, std::size_t at) {
+  return (static_cast<unsigned char>(text[at]) >= 0x80 && at + 1 < text.size()) ? 2 : 1;
+}
+
+std::vector<std::string_view> characters(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = char_length(text, i);
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+char fold(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_character(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() == 1) return fold(a[0]) == fold(b[0]);
+  return a == b;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string disk_path(std::string_view path) {
+  return gbk_to_utf8_bytes(path);
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  auto p = characters(pattern);
+  auto n = characters(name);
+  // Greedy match with one back-track point per "*": linear in practice.
+  std::size_t pi = 0, ni = 0;
+  std::size_t star = std::string_view::npos, star_n = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && p[pi] == "*") {
+      star = pi++;
+      star_n = ni;
+    } else if (pi < p.size() && (p[pi] == "?" || same_character(p[pi], n[ni]))) {
+      ++pi;
+      ++ni;
+    } else if (star != std::string_view::npos) {
+      pi = star + 1;
+      ni = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == "*") ++pi;
+  return pi == p.size();
+}
+
+std::vector<std::string> find_files(std::string_view pattern) {
+  std::vector<std::string> names;
+  std::size_t slash = pattern.rfind('/');
+  std::string folder;
+  std::string_view name_pattern = pattern;
+  if (slash == std::string_view::npos) {
+    folder = ".";
+  } else {
+    folder = slash == 0 ? std::string("/") : std::string(pattern.substr(0, slash));
+    name_pattern = pattern.substr(slash + 1);
+  }
+  std::error_code ec;
+  fs::directory_iterator it(disk_path(folder), ec);
+  if (ec) return names;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code status_ec;
+    if (!fs::is_regular_file(it->status(status_ec))) continue;
+    std::string on_disk = it->path().filename().string();
+    std::string name = utf8_to_gbk_bytes(on_disk);
+    if (gbk_to_utf8_bytes(name) != on_disk) continue;
+    if (wildcard_match(name_pattern, name)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::optional<std::string> read_whole_file(std::string_view path, std::size_t max_bytes) {
+  std::string name = disk_path(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(name, ec)) return std::nullopt;
+  std::uintmax_t size = fs::file_size(name, ec);
+  if (ec || size > max_bytes) return std::nullopt;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || bytes.size() > max_bytes) return std::nullopt;
+  return bytes;
+}
+
+bool write_whole_file(std::string_view path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::string target = disk_path(path);
+  // Follow a link so that the link itself stays and its target is replaced.
+  std::error_code ec;
+  if (fs::is_symlink(target, ec)) {
+    fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved.string();
+  }
+  struct stat old_stat {};
+  bool existed = ::stat(target.c_str(), &old_stat) == 0;
+  std::string temp =
+      target + ".tw" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, bytes);
+  if (ok && existed) ::fchmod(fd, old_stat.st_mode & 07777);
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace platform

@@ -22,6 +22,7 @@ inline constexpr int kWheel = -12;
 inline constexpr int kWindowCreated = 0;
 inline constexpr int kWindowMayClose = 1;
 inline constexpr int kWindowMoved = 3;
+inline constexpr int kWindowResized = 4;
 inline constexpr int kWindowTray = 9;  // argument: 1 left up, 2 double-click, 3 right up
 inline constexpr int kTimerTick = 0;
 inline constexpr int kButtonClicked = 0;

@@ -25,24 +25,24 @@ class SystemVolume;
 // Properties by meaning. Which kinds have which property is stated per entry;
 // reading a property a unit lacks gives the empty value (0, false, "").
 enum class Prop {
-  left,    // number, pixels relative to the parent (window: screen position)
-  top,     // number
-  width,   // number
-  height,  // number
+  left,      // number, pixels relative to the parent (window: screen position)
+  top,       // number
+  width,     // number
+  height,    // number
   visible,   // flag
   disabled,  // flag
   // text: window title, label and button caption, edit box content, menu item caption
   caption,
-  text_color,   // number 0xRRGGBB: labels, edit box
-  back_color,   // number 0xRRGGBB: window, labels
-  interval,     // number, timer interval in ms; 0 stops the timer
-  position,     // number, slim bar position (clamped; a real change raises event 0)
-  minimum,      // number, slim bar minimum (accepted only below the maximum)
-  maximum,      // number, slim bar maximum (accepted only above the minimum)
-  pressed,      // flag, two-state picture button
+  text_color,     // number 0xRRGGBB: labels, edit box
+  back_color,     // number 0xRRGGBB: window, labels
+  interval,       // number, timer interval in ms; 0 stops the timer
+  position,       // number, slim bar position (clamped; a real change raises event 0)
+  minimum,        // number, slim bar minimum (accepted only below the maximum)
+  maximum,        // number, slim bar maximum (accepted only above the minimum)
+  pressed,        // flag, two-state picture button
   drag_anywhere,  // flag, window
-  icon,         // bytes (PNG), window icon
-  picture,      // bytes (JPEG or PNG) of a picture box; undecodable or empty clears it
+  icon,           // bytes (PNG), window icon
+  picture,        // bytes (JPEG or PNG) of a picture box; undecodable or empty clears it
   // number: tab or page control's current page; list box's selected entry;
   // list view's current (selected) row. 0-based, -1 = none.
   current_index,
@@ -50,13 +50,15 @@ enum class Prop {
   initial_folder,  // text, common dialog
   filter,          // text, common dialog
   edit_attribute,  // number, the edit box's second display attribute (reset on focus)
+  minimized,       // flag, window: shown as an icon on the taskbar
 };
 
 using Handler = std::function<HandlerResult(const EventArgs&)>;
 
 class Runtime {
  public:
-  // Builds nothing yet; `dialogs` serves every dialog and message box.
+  // Builds nothing yet; `dialogs` serves every dialog and message box, the
+  // runtime error box included. Windows need a live shell::Application.
   explicit Runtime(platform::Dialogs& dialogs);
   ~Runtime();
   Runtime(const Runtime&) = delete;
@@ -72,7 +74,8 @@ class Runtime {
 
   // --- windows
   // Builds the window from its template (units, parents, hidden pages, created
-  // → moved → resized) and shows it. False when the template is unknown.
+  // → moved → resized) and shows it; a window that exists already is shown.
+  // False when the template is unknown or no shell::Application is running.
   bool load_window(WindowId window, WindowId owner = 0);
   // Destroys the window (and the windows it owns) from the message loop.
   void destroy_window(WindowId window);
@@ -80,6 +83,13 @@ class Runtime {
   // Tray icon (id 100) with the image bytes and tip; empty bytes remove it.
   void set_tray_icon(WindowId window, const std::string& icon_bytes, std::string_view tip);
   bool tray_icon_shown() const;
+  // False where the desktop has no status area: hiding into the tray would
+  // leave the window unreachable, so callers minimise instead.
+  bool tray_available() const;
+  // Colour-key transparency: every pixel of `key_color` (0xRRGGBB) in the
+  // window becomes see-through and lets clicks through to the window below,
+  // following the window's content as it changes. A negative key turns it off.
+  void set_color_key(WindowId window, long long key_color);
   // Runs the message loop until the last window is gone; returns 0.
   int run();
 
@@ -108,18 +118,29 @@ class Runtime {
   void rows_clear(UnitRef view);
 
   // --- menus
-  // Pops the menu up at the mouse position; a chosen item raises its selected
-  // event before this returns.
+  // Pops the menu up at the mouse position and blocks until the user chose or
+  // dismissed it; a chosen item raises its selected event before this returns.
   void popup_menu(UnitRef menu);
+  // For tests, as ScriptedDialogs is for dialogs: popup menus are not shown;
+  // `choose` gets the menu (its items' captions are readable then) and returns
+  // the unit id of the item chosen, or 0 for a dismissed menu. An empty
+  // function shows real menus again.
+  void script_popup_menus(std::function<UnitId(UnitRef menu)> choose);
 
   // --- painting
   // Repaints the unit at once, inside a long handler (download progress).
   void repaint_now(UnitRef unit);
 
   // --- components and dialogs
+  // The window's component at `unit`, made with the window and closed with it;
+  // a unit that is not such a component gets a spare instance.
   MediaPlayer& media_player(UnitRef unit);
   SystemVolume& system_volume(UnitRef unit);
   platform::Dialogs& dialogs();
+  // Shows the open-file dialog of a common dialog unit, starting in its initial
+  // folder with its filter. A confirmed choice becomes the unit's file name; a
+  // cancel keeps the one before. True when the user confirmed.
+  bool show_open_dialog(UnitRef dialog);
 
  private:
   struct Impl;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/dialogs.h"
+#include "shell/gbk_text.h"
 
 namespace shell {
 namespace {
@@ -10,21 +11,28 @@ platform::Dialogs* g_dialogs = nullptr;
 }
 
 std::string runtime_error_text(int code, std::string_view message) {
-  std::string text = "运行时出错!\r\n\r\n";
-  if (code != 0) text += "错误代码：" + std::to_string(code) + "\r\n\r\n";
+  std::string text = gbk(u8"运行时出错!\r\n\r\n");
+  if (code != 0) text += gbk(u8"错误代码：") + std::to_string(code) + "\r\n\r\n";
   if (!message.empty()) {
-    text += "错误信息：";
+    text += gbk(u8"错误信息：");
     text += message;
     text += "\r\n";
   }
   return text;
 }
 
-void set_runtime_error_dialogs(platform::Dialogs* dialogs) { g_dialogs = dialogs; }
+void set_runtime_error_dialogs(platform::Dialogs* dialogs) {
+  g_dialogs = dialogs;
+}
+
+platform::Dialogs* runtime_error_dialogs() {
+  return g_dialogs;
+}
 
 void runtime_error(int code, std::string_view message) {
   if (g_dialogs)
-    g_dialogs->message_box(runtime_error_text(code, message), "错误", platform::MessageIcon::stop);
+    g_dialogs->message_box(runtime_error_text(code, message), gbk(u8"错误"),
+                           platform::MessageIcon::stop);
   // The report ends the process at once: no clean-up may run on broken state.
   _exit(-1);
 }

@@ -1,0 +1,36 @@
+#include "catalogue/charts.h"
+
+#include "catalogue/service_urls.h"
+#include "catalogue/track_rows.h"
+#include "json/json_document.h"
+#include "net/http_request.h"
+#include "net/text_encoding.h"
+#include "shell/units.h"
+
+namespace catalogue {
+namespace {
+
+// The chart endpoint wants its token both as the csrf header and as a cookie.
+constexpr std::string_view kToken = "QT7MZK2RWB";
+constexpr std::string_view kCookiesBeforeToken =
+    "_ga=WZ9.7.7145727859.7161915982; _gid=NU9.4.277225536.8626233263; _gat=1; kw_token=";
+
+}  // namespace
+
+void load_chart(shell::Runtime& ui, int bang_id, std::string_view req_id, shell::UnitRef view) {
+  net::RequestArgs args;
+  args.headers = "csrf: " + std::string(kToken);
+  args.cookies = std::string(kCookiesBeforeToken) + std::string(kToken);
+  // The chart answers in plain UTF-8, not percent-encoded.
+  const std::string reply = net::utf8_to_gbk(net::fetch_text(chart_url(bang_id, req_id), args));
+  json::JsonDocument doc;
+  doc.parse(reply);
+  append_track_rows(ui, view, doc, "data.musicList", kChartRows);
+}
+
+void load_charts(shell::Runtime& ui) {
+  load_chart(ui, 93, "4b0b6b17-3c5a-88bf-7c60-1b8f7b9e2e40", shell::units::kChartSoaringList);
+  load_chart(ui, 158, "2f5e1a92-a0d0-58cf-e3b4-4c1c3d6f9a34", shell::units::kChartDouyinList);
+}
+
+}  // namespace catalogue

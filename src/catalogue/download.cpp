@@ -1,0 +1,127 @@
+#include "catalogue/download.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "catalogue/file_download.h"
+#include "catalogue/lyric.h"
+#include "catalogue/music_folder_setting.h"
+#include "catalogue/online_play.h"
+#include "catalogue/tab_lists.h"
+#include "catalogue/track_files.h"
+#include "net/text_encoding.h"
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
+#include "platform/environment.h"
+#include "shell/gbk_text.h"
+#include "shell/units.h"
+
+namespace catalogue {
+
+using shell::gbk;
+namespace {
+
+using shell::Prop;
+namespace units = shell::units;
+
+std::string display_name(const TrackToSave& track) {
+  return track.song + " - " + track.singer;
+}
+
+// The progress in the now-playing label, repainted at once because no event
+// runs meanwhile; only when the text changes.
+class ProgressLabel {
+ public:
+  ProgressLabel(shell::Runtime& ui, const TrackToSave& track)
+      : ui_(ui), name_(display_name(track)) {}
+
+  void operator()(long long received, long long total) {
+    const std::string text = download_progress_text(name_, received, total);
+    if (text == shown_) return;
+    shown_ = text;
+    ui_.set_text(units::kNowPlayingLabel, Prop::caption, text);
+    ui_.repaint_now(units::kNowPlayingLabel);
+  }
+
+ private:
+  shell::Runtime& ui_;
+  std::string name_;
+  std::string shown_;
+};
+
+// Every ".mp3" taken out of a file name, as the local list shows it.
+std::string without_mp3(std::string name) {
+  for (int at = net::find_text(name, ".mp3"); at > 0; at = net::find_text(name, ".mp3", at))
+    name.erase(static_cast<std::size_t>(at - 1), 4);
+  return name;
+}
+
+}  // namespace
+
+std::string download_progress_text(std::string_view track, long long received, long long total) {
+  std::string text = gbk(u8"正在下载：") + std::string(track);
+  if (total > 0)
+    text += " " + std::to_string(std::min(received, total) * 100 / total) + "%";
+  else if (received >= 1024 * 1024)
+    text += " " + std::to_string(received / (1024 * 1024)) + " MB";
+  return text;
+}
+
+std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
+                            const TrackToSave& track) {
+  const std::string link = resolve_play_link(ui, state, track.rid);
+  std::string folder = read_music_folder_setting();
+  if (folder.empty()) {
+    folder = ui.dialogs().choose_folder(gbk(u8"请选择MP3存放文件夹:"));
+    if (folder.empty()) folder = platform::program_folder() + "/";
+    write_music_folder_setting(folder);
+  }
+  const std::string file =
+      path_in_folder(folder, track_file_name(track.song, track.singer, ".mp3"));
+  if (file.empty() || link.empty()) return {};
+  const std::string before = ui.text(units::kNowPlayingLabel, Prop::caption);
+  ProgressLabel progress(ui, track);
+  if (!download_to_file(link, file, std::ref(progress))) return {};
+  ui.set_text(units::kNowPlayingLabel, Prop::caption, before);
+  return folder;
+}
+
+void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
+                                  std::string_view folder, const TrackToSave& track) {
+  state.music_folder = read_music_folder_setting();
+  const std::string found =
+      find_first_file(path_in_folder(folder, track_file_name(track.song, track.singer, ".mp3")));
+  if (found.empty()) return;
+  state.local_song_paths.append(std::string(folder) + "/" + found);
+  ui.list_add(units::kLocalList, without_mp3(found),
+              static_cast<long long>(state.local_song_paths.size()));
+}
+
+bool save_lyric_file(std::string_view folder, const TrackToSave& track) {
+  const std::string file =
+      path_in_folder(folder, track_file_name(track.song, track.singer, ".lrc"));
+  if (file.empty()) return false;
+  const std::string bytes = net::gbk_to_utf8(fetch_lyric(track.rid));
+  // A failed lyric request looks like a track without lyric: keep what is there.
+  std::error_code ec;
+  if (bytes.empty() && std::filesystem::exists(platform::gbk_to_utf8_bytes(file), ec)) return false;
+  return write_file_atomically(file, bytes);
+}
+
+void download_track(shell::Runtime& ui, shell::ProgramState& state) {
+  const auto list = current_tab_list(ui);
+  if (!list) return;
+  const int row = selected_row(ui, *list);
+  if (row < 0) return;
+  const TrackToSave track{ui.cell(*list, row, kColumnRid), ui.cell(*list, row, kColumnSong),
+                          ui.cell(*list, row, kColumnSinger)};
+  const std::string folder = save_track_file(ui, state, track);
+  if (folder.empty()) {
+    ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk(u8"下载失败：") + display_name(track));
+    return;
+  }
+  add_downloaded_to_local_list(ui, state, folder, track);
+  save_lyric_file(folder, track);
+}
+
+}  // namespace catalogue

@@ -1,0 +1,46 @@
+#pragma once
+// Saving a listed track as "song - singer.mp3" with its ".lrc" into the music
+// folder, and adding it to the local list.
+#include <string>
+#include <string_view>
+
+#include "shell/program_state.h"
+#include "shell/runtime.h"
+
+namespace catalogue {
+
+// The track to download: a tab list row's id, song and singer (GBK).
+struct TrackToSave {
+  std::string rid;
+  std::string song;
+  std::string singer;
+};
+
+// "下载歌曲": downloads the selected row of the current tab list. On success the
+// track joins the local list and its lyric is saved beside it; on failure any
+// earlier file stays as it was, nothing is added, and the now-playing label
+// says "下载失败：" + song " - " singer. Progress shows in that label while the
+// bytes arrive. Blocks until done.
+void download_track(shell::Runtime& ui, shell::ProgramState& state);
+
+// "正在下载：" + `track` (GBK), then the percentage when the length is known,
+// else the whole megabytes so far once there is one.
+std::string download_progress_text(std::string_view track, long long received, long long total);
+
+// Resolves the play link, finds the music folder (asking once with the folder
+// chooser, the program's folder when cancelled, remembered either way) and
+// downloads into it. Returns the folder used, or "" when the track was not saved.
+std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
+                            const TrackToSave& track);
+
+// Re-reads the remembered folder into `state.music_folder`, and appends the
+// saved file in `folder` to `state.local_song_paths` and the local list box.
+void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
+                                  std::string_view folder, const TrackToSave& track);
+
+// Writes the track's lyric text as UTF-8 (no byte-order mark, no trailing line
+// break) to "song - singer.lrc" in `folder`. An empty lyric never replaces an
+// existing lyric file. True when written.
+bool save_lyric_file(std::string_view folder, const TrackToSave& track);
+
+}  // namespace catalogue

@@ -1,0 +1,30 @@
+#pragma once
+// Saving a URL's body to a file without ever leaving a broken file behind.
+#include <functional>
+#include <string>
+
+namespace catalogue {
+
+// Called as bytes arrive: bytes so far, and the whole length or -1 when the
+// reply does not say.
+using DownloadProgress = std::function<void(long long received, long long total)>;
+
+// Reads `url` with a plain HTTP/1.0 GET carrying only "Accept: */*" (redirects
+// followed, https verified) into a temporary file beside `file` (a GBK path),
+// and renames it to `file` only when the reply had a success status, a
+// non-empty body, and its Content-Length (when given) was reached. Otherwise
+// the temporary file is removed and any existing `file` stays untouched.
+// Blocks until done, bounded by the request time-outs; streams to disk, so
+// the body is never held in memory whole. True when `file` was written.
+bool download_to_file(const std::string& url, const std::string& file,
+                      const DownloadProgress& progress = {});
+
+// Writes `bytes` to `file` (a GBK path) through a temporary file renamed into
+// place, so a reader sees the old or the new content, never a part. True when
+// written.
+bool write_file_atomically(const std::string& file, std::string_view bytes);
+
+// The Content-Length of a raw reply header block, or -1 when it has none.
+long long content_length_of(std::string_view raw_headers);
+
+}  // namespace catalogue

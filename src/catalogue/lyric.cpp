@@ -1,0 +1,31 @@
+#include "catalogue/lyric.h"
+
+#include "catalogue/service_urls.h"
+#include "json/json_document.h"
+#include "net/http_request.h"
+#include "net/text_encoding.h"
+#include "shell/units.h"
+
+namespace catalogue {
+
+std::string fetch_lyric(std::string_view id) {
+  const std::string url = lyric_url(id);
+  json::JsonDocument doc;
+  doc.parse(net::url_decode(net::fetch_text(url), true));
+  const int count = doc.get_count("data.lrclist");
+  std::string lyric;
+  for (int i = 1; i <= count; ++i) {
+    const std::string entry = "data.lrclist[" + std::to_string(i - 1) + "]";
+    lyric += "[" + doc.get_text(entry + ".time") + "]" + doc.get_text(entry + ".lineLyric");
+  }
+  return lyric;
+}
+
+void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::string_view id) {
+  ui.list_clear(shell::units::kLyricLinesList);
+  std::vector<std::string> pieces = split_lyric_pieces(fetch_lyric(id));
+  state.lyric_pieces.assign(pieces);
+  for (const std::string& piece : pieces) ui.list_add(shell::units::kLyricLinesList, piece, 0);
+}
+
+}  // namespace catalogue

@@ -1,0 +1,26 @@
+#pragma once
+// The timed lyric of an online track, from Kuwo's mobile lyric endpoint.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/program_state.h"
+#include "shell/runtime.h"
+
+namespace catalogue {
+
+// The lyric text of track `id`: "[" time "]" line for each entry, nothing
+// between entries; "" when the request fails or the track has no lyric.
+// Blocks for the request. GBK.
+std::string fetch_lyric(std::string_view id);
+
+// The lyric text cut at every "[" (double-byte characters stepped over whole):
+// the text before the first "[" is the first piece, empty pieces between two
+// "[" stay, an empty last piece is dropped. "" gives no pieces.
+std::vector<std::string> split_lyric_pieces(std::string_view lyric);
+
+// Clears the lyric list box, fetches the lyric of `id`, and loads its pieces
+// into `state.lyric_pieces` and the lyric list box. Blocks for the request.
+void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::string_view id);
+
+}  // namespace catalogue

@@ -1,0 +1,126 @@
+#include "player/local_list.h"
+
+#include <vector>
+
+#include "catalogue/search.h"
+#include "platform/dialogs.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "player/gbk_text.h"
+#include "player/texts.h"
+#include "shell/media_player.h"
+#include "shell/units.h"
+
+namespace player {
+namespace {
+
+namespace u = shell::units;
+using shell::Prop;
+
+// folder + "/" + name; a folder that already ends in "/" (the root) gets no
+// second one, and the empty folder (a cancelled chooser) stands for the root.
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+void add_found(shell::Runtime& ui, shell::ProgramState& state, std::string_view folder,
+               const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    state.local_song_paths.append(join_path(folder, name));
+    ui.list_add(u::kLocalList, remove_all(name, texts::kTrackExtension),
+                static_cast<long long>(state.local_song_paths.size()));
+  }
+}
+
+std::string selected_entry_text(shell::Runtime& ui) {
+  int selected = static_cast<int>(ui.number(u::kLocalList, Prop::current_index));
+  return selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected);
+}
+
+void search_part(shell::Runtime& ui, shell::ProgramState& state, std::size_t part) {
+  std::vector<std::string> pieces = split_text(selected_entry_text(ui), '-');
+  if (part >= pieces.size()) return;
+  ui.set_text(u::kSearchBox, Prop::caption, pieces[part]);
+  catalogue::search_catalogue(ui, state);
+}
+
+}  // namespace
+
+std::string list_file_path() {
+  return join_path(platform::program_folder(), texts::kListFile);
+}
+
+void scan_folder(shell::Runtime& ui, shell::ProgramState& state, std::string_view folder) {
+  add_found(ui, state, folder, platform::find_files(join_path(folder, texts::kTrackPattern)));
+}
+
+void choose_folder(shell::Runtime& ui, shell::ProgramState& state) {
+  std::string folder = ui.dialogs().choose_folder(texts::kFolderPrompt);
+  // Remembered for the next start even when cancelled; this run keeps its folder.
+  platform::write_profile_string(list_file_path(), texts::kListSection, texts::kListKey, folder);
+  std::vector<std::string> names = platform::find_files(join_path(folder, texts::kTrackPattern));
+  if (names.empty()) {
+    ui.dialogs().message_box(texts::kNoMp3Message, texts::kNoMp3Title, platform::MessageIcon::none);
+    return;
+  }
+  add_found(ui, state, folder, names);
+}
+
+void refresh_list(shell::Runtime& ui, shell::ProgramState& state) {
+  ui.list_clear(u::kLocalList);
+  state.local_song_paths.clear();
+  scan_folder(ui, state, state.music_folder);
+}
+
+void clear_list(shell::Runtime& ui, shell::ProgramState& state) {
+  ui.media_player(u::kMediaPlayer).close();
+  // Raises seek when the bar was elsewhere; with nothing open it plays nothing.
+  ui.set_number(u::kSeekBar, Prop::position, 0);
+  state.local_song_paths.clear();
+  ui.list_clear(u::kLocalList);
+  ui.set_text(u::kNowPlayingLabel, Prop::caption, texts::kWelcome);
+  ui.set_text(u::kTimeLabel, Prop::caption, "");
+  ui.set_text(u::kLyricLabel, Prop::caption, "");
+}
+
+void add_song(shell::Runtime& ui, shell::ProgramState& state) {
+  ui.set_text(u::kFileDialog, Prop::initial_folder, platform::program_folder());
+  // The dialog keeps the file chosen last, so a cancel adds that one again.
+  ui.show_open_dialog(u::kFileDialog);
+  std::string file = ui.text(u::kFileDialog, Prop::file_name);
+
+  std::size_t slash = find_last(file, '/');
+  std::string_view name = std::string_view(file).substr(slash == std::string::npos ? 0 : slash + 1);
+  std::size_t dot = find_first(name, '.');
+  std::string_view display =
+      dot == std::string_view::npos ? std::string_view() : name.substr(0, dot);
+  if (display.empty()) return;
+  state.local_song_paths.append(file);
+  ui.list_add(u::kLocalList, display, static_cast<long long>(state.local_song_paths.size()));
+}
+
+void local_list_popup(shell::Runtime& ui, shell::ProgramState&) {
+  std::vector<std::string> pieces = split_text(selected_entry_text(ui), '-');
+  if (pieces.empty()) return;
+  std::string prefix(texts::kSearchPrefix);
+  // An entry without "-" has no second piece: its item is shown but cannot be chosen.
+  bool has_second = pieces.size() > 1;
+  ui.set_text(u::kMenuSearchSecondPart, Prop::caption, prefix + (has_second ? pieces[1] : ""));
+  ui.set_flag(u::kMenuSearchSecondPart, Prop::disabled, !has_second);
+  ui.set_text(u::kMenuSearchFirstPart, Prop::caption, prefix + pieces[0]);
+  ui.popup_menu(u::kLocalMenu);
+}
+
+void search_first_part(shell::Runtime& ui, shell::ProgramState& state) {
+  search_part(ui, state, 0);
+}
+
+void search_second_part(shell::Runtime& ui, shell::ProgramState& state) {
+  search_part(ui, state, 1);
+}
+
+}  // namespace player

@@ -1,0 +1,47 @@
+#pragma once
+// The local list: the music folder's .mp3 files in the list box 列表框1, their
+// paths in `local_song_paths`, the folder remembered in 列表.ini beside the
+// program. The value of every entry is the 1-based position of its path in
+// `local_song_paths`. Everything runs on the UI thread; dialogs are modal.
+#include <string>
+#include <string_view>
+
+#include "shell/program_state.h"
+#include "shell/runtime.h"
+
+namespace player {
+
+// Program folder + "/列表.ini" (GBK).
+std::string list_file_path();
+
+// Appends the .mp3 files of `folder` (any case of the extension, in the order
+// the folder lists them) to the list; display text = name with every ".mp3"
+// removed. Nothing is cleared first; a missing folder adds nothing.
+void scan_folder(shell::Runtime& ui, shell::ProgramState& state, std::string_view folder);
+
+// Asks for a folder, remembers it in 列表.ini (also when cancelled: empty), and
+// appends its .mp3 files; a folder without any shows the warning box.
+// `music_folder` stays as it is.
+void choose_folder(shell::Runtime& ui, shell::ProgramState& state);
+
+// Empties the list and scans `music_folder` again.
+void refresh_list(shell::Runtime& ui, shell::ProgramState& state);
+
+// Closes the medium, moves the seek bar to 0, empties the list, and resets the
+// now-playing, time and lyric texts. The player state is left as it is.
+void clear_list(shell::Runtime& ui, shell::ProgramState& state);
+
+// Adds one file chosen in the open-file dialog; after a cancel the file chosen
+// last time is added again. Display text = file name up to its first ".".
+void add_song(shell::Runtime& ui, shell::ProgramState& state);
+
+// Rewrites the two search items' captions from the selected entry's
+// "name - singer" text and pops up the local menu.
+void local_list_popup(shell::Runtime& ui, shell::ProgramState& state);
+
+// Puts the first / second "-" piece of the selected entry into the search box
+// and searches the catalogue for it (blocks for the request).
+void search_first_part(shell::Runtime& ui, shell::ProgramState& state);
+void search_second_part(shell::Runtime& ui, shell::ProgramState& state);
+
+}  // namespace player

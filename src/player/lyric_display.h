@@ -1,0 +1,55 @@
+#pragma once
+// The lyric line of the playing track in the lyric window. The pieces of the
+// lyric text live in `lyric_pieces` and, one entry each, in the hidden list box
+// 列表框2; one of two timers compares them with the position captions that the
+// play timer writes and shows the matching line.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "player/lyric_rules.h"
+#include "shell/program_state.h"
+#include "shell/runtime.h"
+
+namespace player {
+
+// Lyric files larger than this are no lyric files (an .lrc holds a few KiB).
+inline constexpr std::size_t kMaxLyricFileBytes = 256 * 1024;
+
+// Reads the lyric file beside the selected local entry's track into the pieces
+// (none when the file is missing, unreadable or the track is no .mp3).
+void load_local_lyrics(shell::Runtime& ui, shell::ProgramState& state);
+
+// Starts 时钟2 (minute-second rule) or 时钟3 (seconds rule) at 200 ms by the
+// third piece, and stops the other.
+void choose_lyric_timer(shell::Runtime& ui);
+
+// The two matching rules, each on its timer. A tick compares the pieces with
+// the position caption and shows the last matching non-empty line. Each rule
+// scans again only when the caption or the pieces have changed, and writes the
+// label only when it does not already show the line, so ticks between two
+// lines cost almost nothing.
+class LyricRules {
+ public:
+  // Tick of 时钟2: pieces keyed by their first five bytes against 透明歌曲播放状态2.
+  void minute_second_rule(shell::Runtime& ui, const shell::ProgramState& state);
+  // Tick of 时钟3: pieces keyed by whole seconds against 透明歌曲播放状态1.
+  void seconds_rule(shell::Runtime& ui, const shell::ProgramState& state);
+
+ private:
+  struct Scan {
+    bool done = false;
+    std::string position;
+    int entry_count = 0;
+    std::vector<std::string> pieces;
+    std::optional<std::string> line;
+    std::string written;      // the line last written to the label
+    std::string label_after;  // the caption the label showed after that write
+  };
+  static void follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
+                     const shell::ProgramState& state);
+  Scan minute_second_;
+  Scan seconds_;
+};
+
+}  // namespace player

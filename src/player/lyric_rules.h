@@ -1,0 +1,50 @@
+#pragma once
+// The lyric rules as plain functions on GBK texts: where a track's lyric file
+// lies, how its bytes become text and pieces, and which piece matches a
+// playing position under each of the two matching rules.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace player {
+
+// The lyric file beside a track: its path with the final ".mp3" (in any case)
+// replaced by ".lrc". A path that ends otherwise has no lyric file: "".
+std::string lyric_path_of(std::string_view track_path);
+
+// True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// The lyric text of a file's bytes: cut at the first zero byte; valid UTF-8 is
+// converted to GBK, anything else is taken as GBK as it stands (lyric files
+// saved by other programs are often GBK already).
+std::string lyric_text_of(std::string_view bytes);
+
+// The lyric text split at every "[": the text before the first "[" is the first
+// piece, two adjacent "[" give an empty piece, a trailing empty piece is dropped.
+std::vector<std::string> split_lyric_pieces(std::string_view text);
+
+// The line text of a piece: everything after its first "]" (line breaks
+// included), or the whole piece when it holds no "]".
+std::string_view piece_text(std::string_view piece);
+
+// The two ways of reading a piece's time key.
+enum class LyricRule {
+  minute_second,  // the first five bytes ("01:05"), compared with position_text
+  seconds,        // up to the last ".", dots removed ("12"), compared with whole seconds
+};
+
+std::string lyric_key(std::string_view piece, LyricRule rule);
+
+// The rule a lyric selects by its third piece: minute_second when that piece
+// starts with "ar" (an artist tag after the title tag), seconds otherwise.
+LyricRule rule_for_third_piece(std::string_view third_piece);
+
+// The text of the last piece whose key under `rule` equals
+// `position` and whose text is not empty; nullopt when none matches.
+std::optional<std::string> matching_line(const std::vector<std::string>& pieces, LyricRule rule,
+                                         std::string_view position);
+
+}  // namespace player

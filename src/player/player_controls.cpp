@@ -1,0 +1,289 @@
+#include "player/player_controls.h"
+
+#include <string>
+
+#include "catalogue/online_play.h"
+#include "player/local_list.h"
+#include "player/lyric_display.h"
+#include "player/texts.h"
+#include "player/time_text.h"
+#include "shell/media_player.h"
+#include "shell/system_volume.h"
+#include "shell/units.h"
+
+namespace player {
+namespace {
+
+namespace u = shell::units;
+using shell::Prop;
+
+constexpr int kLocalPage = 0;
+constexpr int kQueuePage = 1;
+constexpr long long kPlayTickMs = 1000;
+constexpr long long kVolumeStep = 5;
+constexpr long long kUnmuteSteps = 6000;
+
+shell::MediaPlayer& media(shell::Runtime& ui) {
+  return ui.media_player(u::kMediaPlayer);
+}
+
+int current_page(shell::Runtime& ui) {
+  return static_cast<int>(ui.number(u::kPages, Prop::current_index));
+}
+
+int selected_entry(shell::Runtime& ui) {
+  return static_cast<int>(ui.number(u::kLocalList, Prop::current_index));
+}
+
+int selected_row(shell::Runtime& ui) {
+  return static_cast<int>(ui.number(u::kQueueList, Prop::current_index));
+}
+
+std::string state_caption(shell::Runtime& ui) {
+  return ui.text(u::kStateButton, Prop::caption);
+}
+
+void set_state(shell::Runtime& ui, std::string_view caption) {
+  ui.set_text(u::kStateButton, Prop::caption, caption);
+}
+
+void set_now_playing(shell::Runtime& ui, std::string_view prefix, std::string_view entry) {
+  ui.set_text(u::kNowPlayingLabel, Prop::caption, std::string(prefix) + std::string(entry));
+}
+
+void show_pause_button(shell::Runtime& ui) {
+  ui.set_flag(u::kPlayButton, Prop::visible, false);
+  ui.set_flag(u::kPauseButton, Prop::visible, true);
+}
+
+void show_play_button(shell::Runtime& ui) {
+  ui.set_flag(u::kPauseButton, Prop::visible, false);
+  ui.set_flag(u::kPlayButton, Prop::visible, true);
+}
+
+// Shows the lyric window, building it again if it was closed.
+void show_lyric_window(shell::Runtime& ui) {
+  ui.load_window(u::kLyricWindowId, u::kMainWindowId);
+}
+
+// Opens the track at 1-based `position` of local_song_paths.
+void open_path(shell::Runtime& ui, const shell::ProgramState& state, long long position) {
+  media(ui).open(state.local_song_paths.at(position));
+}
+
+long long entry_value(shell::Runtime& ui, int entry) {
+  return ui.list_value(u::kLocalList, entry);
+}
+
+// Pause or continue the track that plays; `entry` names it in the now-playing text.
+void pause_or_continue(shell::Runtime& ui, std::string_view caption, std::string_view entry) {
+  if (caption == texts::kStatePause) {
+    media(ui).pause_or_resume();
+    set_now_playing(ui, texts::kPaused, entry);
+    set_state(ui, texts::kStateContinue);
+  } else {
+    media(ui).play(media(ui).position_ms());
+    set_state(ui, texts::kStatePause);
+    set_now_playing(ui, texts::kNowPlaying, entry);
+  }
+}
+
+bool is_pause_or_continue(std::string_view caption) {
+  return caption == texts::kStatePause || caption == texts::kStateContinue;
+}
+
+void play_pause_continue_local(shell::Runtime& ui, shell::ProgramState& state) {
+  show_lyric_window(ui);
+  int selected = selected_entry(ui);
+  if (selected < 0) {
+    if (state.local_song_paths.empty()) {
+      choose_folder(ui, state);
+      return;
+    }
+    open_path(ui, state, 1);
+    ui.set_number(u::kLocalList, Prop::current_index, 0);
+    start_local_playback(ui, state);
+    return;
+  }
+  std::string caption = state_caption(ui);
+  if (is_pause_or_continue(caption)) {
+    pause_or_continue(ui, caption, ui.list_text(u::kLocalList, selected));
+    return;
+  }
+  open_path(ui, state, entry_value(ui, selected));
+  ui.set_number(u::kLocalList, Prop::current_index, selected);
+  start_local_playback(ui, state);
+}
+
+void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
+  int selected = selected_row(ui);
+  if (selected < 0) {
+    ui.set_number(u::kQueueList, Prop::current_index, 0);
+    catalogue::play_queue_row(ui, state);
+    show_pause_button(ui);
+    return;
+  }
+  std::string caption = state_caption(ui);
+  if (is_pause_or_continue(caption)) {
+    pause_or_continue(ui, caption, ui.cell(u::kQueueList, selected, 1));
+    return;
+  }
+  catalogue::play_queue_row(ui, state);
+  show_pause_button(ui);
+  set_state(ui, texts::kStatePause);
+}
+
+}  // namespace
+
+void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
+  ui.set_text(u::kLyricLabel, Prop::caption, "");
+  media(ui).play();
+  load_local_lyrics(ui, state);
+  choose_lyric_timer(ui);
+  ui.set_number(u::kPlayTimer, Prop::interval, kPlayTickMs);
+  long long length = media(ui).length_seconds();
+  ui.set_number(u::kSeekBar, Prop::maximum, length);
+  ui.set_number(u::kProgressBar, Prop::maximum, length);
+  int selected = selected_entry(ui);
+  set_now_playing(ui, texts::kNowPlaying,
+                  selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected));
+  set_state(ui, texts::kStatePause);
+}
+
+void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state) {
+  switch (current_page(ui)) {
+    case kLocalPage:
+      play_pause_continue_local(ui, state);
+      break;
+    case kQueuePage:
+      play_pause_continue_queue(ui, state);
+      break;
+    default:
+      break;
+  }
+}
+
+void play_button_clicked(shell::Runtime& ui, shell::ProgramState& state) {
+  play_pause_continue(ui, state);
+  show_pause_button(ui);
+}
+
+void pause_button_clicked(shell::Runtime& ui, shell::ProgramState& state) {
+  play_pause_continue(ui, state);
+  show_play_button(ui);
+}
+
+void play_local_entry(shell::Runtime& ui, shell::ProgramState& state) {
+  int selected = selected_entry(ui);
+  if (selected < 0 || state.local_song_paths.empty()) return;
+  open_path(ui, state, entry_value(ui, selected));
+  start_local_playback(ui, state);
+  show_pause_button(ui);
+}
+
+void next_track(shell::Runtime& ui, shell::ProgramState& state) {
+  int page = current_page(ui);
+  if (page == kQueuePage) {
+    int rows = ui.row_count(u::kQueueList);
+    if (rows == 0) return;
+    int selected = selected_row(ui);
+    int target = (selected != -1 && selected + 1 != rows) ? selected + 1 : 0;
+    ui.set_number(u::kQueueList, Prop::current_index, target);
+    catalogue::play_queue_row(ui, state);
+  } else if (page == kLocalPage) {
+    if (state.local_song_paths.empty()) return;
+    int selected = selected_entry(ui);
+    int target = 0;
+    if (selected != -1 && selected + 1 != ui.list_count(u::kLocalList)) {
+      open_path(ui, state, entry_value(ui, selected) + 1);
+      target = selected + 1;
+    } else {
+      open_path(ui, state, 1);
+    }
+    ui.set_number(u::kLocalList, Prop::current_index, target);
+    start_local_playback(ui, state);
+  } else {
+    return;
+  }
+  show_pause_button(ui);
+}
+
+void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
+  int page = current_page(ui);
+  if (page == kQueuePage) {
+    int rows = ui.row_count(u::kQueueList);
+    if (rows == 0) return;
+    int selected = selected_row(ui);
+    ui.set_number(u::kQueueList, Prop::current_index, selected > 0 ? selected - 1 : rows - 1);
+    catalogue::play_queue_row(ui, state);
+  } else if (page == kLocalPage) {
+    if (state.local_song_paths.empty()) return;
+    int selected = selected_entry(ui);
+    if (selected > 0) {
+      open_path(ui, state, entry_value(ui, selected) - 1);
+      ui.set_number(u::kLocalList, Prop::current_index, selected - 1);
+    } else {
+      open_path(ui, state, static_cast<long long>(state.local_song_paths.size()));
+      ui.set_number(u::kLocalList, Prop::current_index, ui.list_count(u::kLocalList) - 1);
+    }
+    start_local_playback(ui, state);
+  } else {
+    return;
+  }
+  show_pause_button(ui);
+}
+
+void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
+  long long position_ms = media(ui).position_ms();  // -1 while nothing is open
+  long long seconds = position_ms / 1000;           // truncated: -1 gives 0
+  long long floored = position_ms < 0 ? (position_ms - 999) / 1000 : seconds;
+  long long length = media(ui).length_seconds();
+  // An MP3 without a length header learns its length only once it has played
+  // a little, so its bars start with a maximum of 0 like an entry that cannot
+  // play. Such a track gets its bars' range as soon as the length is known,
+  // and a few ticks to learn it before it counts as ended.
+  bool open = position_ms >= 0;
+  bool range_unknown = ui.number(u::kProgressBar, Prop::maximum) == 0;
+  if (open && length > 0 && range_unknown) {
+    ui.set_number(u::kSeekBar, Prop::maximum, length);
+    ui.set_number(u::kProgressBar, Prop::maximum, length);
+  }
+  if (media(ui).file() != waiting_file_) {
+    waiting_file_ = media(ui).file();
+    ticks_without_length_ = 0;
+  }
+  bool waiting =
+      open && length == 0 && range_unknown && ++ticks_without_length_ < kTicksToLearnTheLength;
+  if (!waiting) ticks_without_length_ = 0;
+
+  ui.set_text(u::kTimeLabel, Prop::caption, position_text(seconds) + "/" + length_text(length));
+  ui.set_text(u::kPositionMinSecLabel, Prop::caption, position_text(seconds));
+  ui.set_text(u::kPositionSecLabel, Prop::caption, std::to_string(floored));
+  ui.set_number(u::kProgressBar, Prop::position, seconds);
+  if (!waiting &&
+      ui.number(u::kProgressBar, Prop::position) == ui.number(u::kProgressBar, Prop::maximum))
+    next_track(ui, state);
+}
+
+void seek(shell::Runtime& ui) {
+  media(ui).play(ui.number(u::kSeekBar, Prop::position) * 1000);
+}
+
+void apply_volume(shell::Runtime& ui) {
+  shell::SystemVolume& volume = ui.system_volume(u::kSystemVolume);
+  ui.set_number(u::kVolumeBar, Prop::minimum, volume.volume_min());
+  ui.set_number(u::kVolumeBar, Prop::maximum, volume.volume_max() / kVolumeStep);
+  long long position = ui.number(u::kVolumeBar, Prop::position);
+  volume.set_volume(position * kVolumeStep, position * kVolumeStep);
+  ui.set_flag(u::kVolumeButton, Prop::pressed, position == ui.number(u::kVolumeBar, Prop::minimum));
+}
+
+void volume_button(shell::Runtime& ui) {
+  if (ui.flag(u::kVolumeButton, Prop::pressed))
+    ui.set_number(u::kVolumeBar, Prop::position, ui.number(u::kVolumeBar, Prop::minimum));
+  else
+    ui.set_number(u::kVolumeBar, Prop::position,
+                  ui.number(u::kVolumeBar, Prop::position) + kUnmuteSteps);
+}
+
+}  // namespace player

@@ -1,0 +1,61 @@
+#pragma once
+// The player bar: play, pause and continue, next and previous with wrap-around,
+// the once-a-second progress tick with the end-of-track advance, seeking and the
+// volume. The current track is the selected entry of the list on the current
+// page of 高级选择夹1 (page 0 the local list, page 1 the play queue); the player
+// state is the caption of the hidden button 播放: "播放" before the first start,
+// "暂停" while playing, "继续" while paused. All calls run on the UI thread and
+// block for the media commands (an online track also for its link request).
+#include <string>
+
+#include "shell/program_state.h"
+#include "shell/runtime.h"
+
+namespace player {
+
+// Starts the medium just opened for the selected local entry: lyric, timers,
+// bar maxima, now-playing text, state "暂停". The picture buttons are the
+// caller's business.
+void start_local_playback(shell::Runtime& ui, shell::ProgramState& state);
+
+// Play / pause / continue on the current page, by the player state.
+void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state);
+
+// The two picture buttons: play_pause_continue, then the buttons swap.
+void play_button_clicked(shell::Runtime& ui, shell::ProgramState& state);
+void pause_button_clicked(shell::Runtime& ui, shell::ProgramState& state);
+
+// Double-click in the local list: plays the selected entry.
+void play_local_entry(shell::Runtime& ui, shell::ProgramState& state);
+
+// The next / previous entry of the current page's list, wrapping around;
+// nothing at all on an empty list.
+void next_track(shell::Runtime& ui, shell::ProgramState& state);
+void previous_track(shell::Runtime& ui, shell::ProgramState& state);
+
+// The play timer 时钟1. Once a second: the time texts, the hidden position
+// captions and the progress bar; at the bar's maximum the next track starts.
+// An entry that cannot play is skipped at the first tick; a track that plays
+// but does not know its length yet gets a few ticks to learn it.
+class PlayTimer {
+ public:
+  static constexpr int kTicksToLearnTheLength = 3;
+  void play_tick(shell::Runtime& ui, shell::ProgramState& state);
+
+ private:
+  std::string waiting_file_;  // the medium the ticks below were counted for
+  int ticks_without_length_ = 0;
+};
+
+// Position change of the seek bar: plays from there (seconds), state unchanged.
+void seek(shell::Runtime& ui);
+
+// Position change of the volume slider: the system volume in steps of five,
+// the mute button pressed exactly at the slider's minimum.
+void apply_volume(shell::Runtime& ui);
+
+// Click of the mute button (its pressed state already flipped): pressed moves
+// the slider to its minimum, released moves it 6000 steps up.
+void volume_button(shell::Runtime& ui);
+
+}  // namespace player

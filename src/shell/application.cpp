@@ -1,0 +1,59 @@
+#include "shell/application.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <algorithm>
+
+#include "shell/artwork.h"
+#include "shell/qt_text.h"
+
+namespace shell {
+namespace {
+
+int g_no_argc = 1;
+char g_program_name[] = "tunewell";
+char* g_no_argv[] = {g_program_name, nullptr};
+
+}  // namespace
+
+struct Application::Impl {
+  Impl(int& argc, char** argv) : app(argc, argv) {
+    QApplication::setApplicationName(QStringLiteral("Tunewell"));
+    QApplication::setDesktopFileName(QStringLiteral("tunewell"));
+    // The runtime ends the loop when the last window is gone, hidden ones included.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+      QApplication::setStyle(fusion);
+    // Without this Qt falls back to the Japanese shapes of the CJK font.
+    QFont font(QString::fromLatin1(kCjkFamily));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+    const std::string png = artwork_png(Artwork::app_icon, 256);
+    QPixmap icon;
+    icon.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<uint>(png.size()),
+                      "PNG");
+    QApplication::setWindowIcon(QIcon(icon));
+  }
+  QApplication app;
+};
+
+Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
+
+Application::Application() : impl_(std::make_unique<Impl>(g_no_argc, g_no_argv)) {}
+
+Application::~Application() = default;
+
+void Application::process_events(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, std::max(1, ms));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  } while (clock.elapsed() < ms);
+}
+
+}  // namespace shell

@@ -1,0 +1,396 @@
+// The main window: top bar with the search box, the left column (local list and
+// play queue), the right-hand tab control (search results, two charts), the
+// player bar, the hidden value holders, the non-visual units and both menus.
+#include "shell/events.h"
+#include "shell/template_model.h"
+
+// Each unit names only the properties it has; g++ 12 warns about every member a
+// designated initializer leaves to its default, which is the point here.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace shell {
+namespace {
+
+using H = HandlerId;
+
+constexpr std::u8string_view kListFont = u8"微软雅黑";
+constexpr std::u8string_view kTitleFont = u8"腾祥范笑歌楷书简繁合集";
+
+constexpr UnitId kTabsId = 0x16014EF3;
+constexpr UnitId kPagesId = 0x16014E97;
+constexpr UnitId kTopBarId = 0x16010002;
+constexpr UnitId kBottomBarId = 0x16010011;
+
+constexpr std::uint32_t kInk = 0x2D3047;       // dark text on white
+constexpr std::uint32_t kMutedInk = 0x8A8FA8;  // secondary text
+constexpr std::uint32_t kOnBar = 0xFFFFFF;     // text on the top bar
+constexpr std::uint32_t kOnBarSoft = 0xDADCFF;
+
+// The five columns of a track record; the queue has its own widths.
+std::vector<Column> tab_list_columns(int duration_width) {
+  return {{u8"ID", 0},
+          {u8"歌曲名", 280},
+          {u8"歌手", 200},
+          {u8"时长", duration_width},
+          {u8"歌手图片", 0}};
+}
+
+std::vector<Column> queue_columns() {
+  return {{u8"ID", 0},
+          {u8"歌曲名", 200},
+          {u8"歌手", 0},
+          {u8"时长", 50, Align::center},
+          {u8"歌手图片", 0}};
+}
+
+UnitTemplate tab_list(UnitId id, std::u8string_view name, Rect rect, int page, int duration_width,
+                      std::u8string_view hint) {
+  return {
+      .id = id,
+      .kind = UnitKind::list_view,
+      .design_name = name,
+      .rect = rect,
+      .parent = kTabsId,
+      .page = page,
+      .flags = kUnitVisible | kUnitTabStop,
+      .events = {{kDoubleClick, H::result_list_double_click}, {kRightDown, H::result_list_popup}},
+      .font = {kListFont, 13},
+      .columns = tab_list_columns(duration_width),
+      .empty_hint = hint};
+}
+
+UnitTemplate hidden_holder_label(UnitId id, std::u8string_view name, Rect rect) {
+  return {.id = id, .kind = UnitKind::transparent_label, .design_name = name, .rect = rect};
+}
+
+UnitTemplate timer(UnitId id, std::u8string_view name, HandlerId tick) {
+  return {.id = id,
+          .kind = UnitKind::timer,
+          .design_name = name,
+          .parent = kBottomBarId,
+          .flags = 0,
+          .events = {{kTimerTick, tick}}};
+}
+
+UnitTemplate menu(UnitId id, std::u8string_view caption) {
+  return {.id = id,
+          .kind = UnitKind::menu_item,
+          .design_name = caption,
+          .caption = caption,
+          .menu_level = 0};
+}
+
+UnitTemplate menu_item(UnitId id, std::u8string_view caption, HandlerId handler) {
+  return {.id = id,
+          .kind = UnitKind::menu_item,
+          .design_name = caption,
+          .events = {{kMenuSelected, handler}},
+          .caption = caption,
+          .menu_level = 1};
+}
+
+UnitTemplate menu_separator(UnitId id, bool visible) {
+  return {.id = id,
+          .kind = UnitKind::menu_item,
+          .design_name = u8"-",
+          .flags = visible ? kUnitVisible : 0u,
+          .caption = u8"-",
+          .menu_level = 1,
+          .separator = true};
+}
+
+WindowTemplate build() {
+  WindowTemplate w{
+      .id = 0x52010001,
+      .unit = 0x06010000,
+      .design_name = u8"_启动窗口",
+      .caption = u8"Tunewell音乐",
+      .rect = {50, 50, 872, 612},
+      .back_color = 0xFFFFFF,
+      .icon = Artwork::app_icon,
+      .events = {{kWindowCreated, H::main_created},
+                 {kWindowMayClose, H::main_may_close},
+                 {kWindowTray, H::main_tray_event}},
+  };
+  w.units = {
+      hidden_holder_label(0x16015008, u8"透明歌曲播放状态2", {920, 496, 103, 16}),
+      tab_list(0x16014EF6, u8"超级列表框4", {16, 32, 544, 440}, 2, 80, u8"榜单暂时没有歌曲"),
+      tab_list(0x16014EF5, u8"超级列表框3", {8, 32, 544, 440}, 1, 80, u8"榜单暂时没有歌曲"),
+      tab_list(0x16014EF4, u8"超级列表框1", {8, 32, 568, 440}, 0, 50,
+               u8"在上方输入歌曲名或歌手名，按回车键搜索"),
+      {.id = kTabsId,
+       .kind = UnitKind::tab_control,
+       .design_name = u8"选择夹1",
+       .rect = {288, 56, 584, 480},
+       .font = {kListFont, 13},
+       .pages = {u8"搜索", u8"抖音热歌榜", u8"酷我飙升榜"}},
+      {.id = 0x16014EBB,
+       .kind = UnitKind::transparent_label,
+       .design_name = u8"Tunewell音乐播放器_标签",
+       .rect = {28, 64, 193, 40},
+       .caption = u8"Tunewell音乐播放器",
+       .font = {kTitleFont, 19, 500},
+       .text_color = kInk},
+      {.id = 0x16014EBC,
+       .kind = UnitKind::picture_box,
+       .design_name = u8"浏览文件",
+       .rect = {225, 73, 28, 28},
+       .events = {{kLeftUp, H::choose_folder}},
+       .picture = Artwork::folder},
+      {.id = 0x16014E99,
+       .kind = UnitKind::list_view,
+       .design_name = u8"超级列表框2",
+       .rect = {8, 30, 252, 394},
+       .parent = kPagesId,
+       .page = 1,
+       .flags = kUnitVisible | kUnitTabStop,
+       .events = {{kDoubleClick, H::queue_double_click}},
+       .font = {kListFont, 13},
+       .columns = queue_columns(),
+       .empty_hint = u8"双击搜索结果或榜单中的歌曲，加入网络列表"},
+      {.id = 0x16014E98,
+       .kind = UnitKind::list_box,
+       .design_name = u8"列表框1",
+       .rect = {8, 24, 296, 424},
+       .parent = kPagesId,
+       .page = 0,
+       .flags = kUnitVisible | kUnitTabStop,
+       .events = {{kListItemDoubleClicked, H::play_local_entry}, {kRightUp, H::local_list_popup}},
+       .font = {kListFont, 13},
+       .empty_hint = u8"点击上方的文件夹图标\n选择本地音乐文件夹"},
+      {.id = kPagesId,
+       .kind = UnitKind::page_control,
+       .design_name = u8"高级选择夹1",
+       .rect = {8, 112, 272, 424},
+       .font = {kListFont, 13},
+       .pages = {u8"本地列表", u8"网络列表"}},
+      {.id = 0x16014E92,
+       .kind = UnitKind::picture_box,
+       .design_name = u8"图片框4",
+       .rect = {184, 8, 56, 56},
+       .parent = kBottomBarId,
+       .events = {{kLeftDown, H::toggle_compact}},
+       .placeholder = Artwork::cover_placeholder},
+      {.id = 0x16014E5B,
+       .kind = UnitKind::transparent_label,
+       .design_name = u8"Tunewell音乐播放器_标签3",
+       .rect = {200, 24, 72, 22},
+       .caption = u8"by 开源社区",
+       .font = {kListFont, 11},
+       .text_color = kOnBarSoft},
+      {.id = 0x16014E5A,
+       .kind = UnitKind::transparent_label,
+       .design_name = u8"Tunewell音乐播放器_标签2",
+       .rect = {128, 16, 72, 22},
+       .parent = kTopBarId,
+       .caption = u8"好歌随心听",
+       .font = {kListFont, 12},
+       .text_color = kOnBarSoft},
+      timer(0x16014E17, u8"时钟3", H::lyric_seconds_tick),
+      {.id = 0x16014DEC,
+       .kind = UnitKind::slim_bar,
+       .design_name = u8"多功能条1",
+       .rect = {258, 592, 500, 4},
+       .events = {{kBarPositionChanged, H::seek_bar_changed}},
+       .skin = SlimSkin::seek},
+      {.id = 0x16014DED,
+       .kind = UnitKind::slim_bar,
+       .design_name = u8"多功能条3",
+       .rect = {258, 580, 500, 4},
+       .skin = SlimSkin::progress},
+      {.id = 0x16014DBB,
+       .kind = UnitKind::edit_box,
+       .design_name = u8"搜索_编辑框",
+       .rect = {336, 12, 400, 26},
+       .flags = kUnitVisible | kUnitTabStop,
+       .events = {{kFocusIn, H::search_box_focus},
+                  {kEditChanged, H::search_box_changed},
+                  {kKeyDown, H::search_box_key}},
+       .caption = u8"歌曲名或歌手名",
+       .font = {kListFont, 13},
+       .text_color = 0xC0C0C0,
+       .back_color = 0xFFFFFF},
+      {.id = 0x16010019,
+       .kind = UnitKind::picture_button,
+       .design_name = u8"播放_按钮",
+       .rect = {72, 18, 44, 44},
+       .parent = kBottomBarId,
+       .events = {{kButtonClicked, H::play_button_clicked}},
+       .picture = Artwork::play},
+      {.id = 0x16014D59,
+       .kind = UnitKind::picture_button,
+       .design_name = u8"暂停_按钮",
+       .rect = {72, 18, 48, 48},
+       .parent = kBottomBarId,
+       .flags = 0,
+       .events = {{kButtonClicked, H::pause_button_clicked}},
+       .picture = Artwork::pause},
+      {.id = 0x16014D51,
+       .kind = UnitKind::push_button,
+       .design_name = u8"播放",
+       .rect = {1024, 16, 45, 45},
+       .events = {{kButtonClicked, H::state_button_clicked}},
+       .caption = u8"播放"},
+      {.id = 0x16014CF3,
+       .kind = UnitKind::picture_button,
+       .design_name = u8"搜索_按钮",
+       .rect = {744, 9, 24, 29},
+       .parent = kTopBarId,
+       .events = {{kButtonClicked, H::search_button_clicked}},
+       .picture = Artwork::magnifier},
+      {.id = 0x16014CE7,
+       .kind = UnitKind::push_button,
+       .design_name = u8"搜索网络",
+       .rect = {1104, 24, 80, 40},
+       .events = {{kButtonClicked, H::search_mode_clicked}},
+       .caption = u8"搜索"},
+      hidden_holder_label(0x16014CDD, u8"透明歌曲播放状态1", {1048, 528, 103, 16}),
+      {.id = 0x16014CDC,
+       .kind = UnitKind::list_box,
+       .design_name = u8"列表框2",
+       .rect = {1040, 96, 248, 408},
+       .font = {kListFont, 13}},
+      {.id = 0x16010067,
+       .kind = UnitKind::common_dialog,
+       .design_name = u8"通用对话框1",
+       .parent = kBottomBarId,
+       .flags = 0,
+       .filter = u8"*.mp3"},
+      timer(0x16010068, u8"时钟2", H::lyric_min_sec_tick),
+      {.id = 0x16010069,
+       .kind = UnitKind::system_volume,
+       .design_name = u8"系统音量1",
+       .parent = kBottomBarId,
+       .flags = 0},
+      {.id = 0x1601006A,
+       .kind = UnitKind::media_player,
+       .design_name = u8"媒体播放1",
+       .parent = kBottomBarId,
+       .flags = 0},
+      timer(0x1601006B, u8"时钟1", H::play_tick),
+      {.id = 0x1601003F,
+       .kind = UnitKind::picture_button,
+       .design_name = u8"音量_按钮",
+       .rect = {755, 18, 40, 48},
+       .parent = kBottomBarId,
+       .events = {{kButtonClicked, H::volume_button}},
+       .picture = Artwork::speaker,
+       .picture_pressed = Artwork::speaker_muted,
+       .two_state = true},
+      // The volume bar's design range is the mixer's 0..65535 in steps of five.
+      {.id = 0x1601003E,
+       .kind = UnitKind::slim_bar,
+       .design_name = u8"多功能条2",
+       .rect = {803, 40, 60, 4},
+       .parent = kBottomBarId,
+       .events = {{kBarPositionChanged, H::volume_bar_changed}},
+       .minimum = 0,
+       .maximum = 13107,
+       .position = 13107,
+       .skin = SlimSkin::volume},
+      {.id = 0x1601003B,
+       .kind = UnitKind::transparent_label,
+       .design_name = u8"播放状态_标签1",
+       .rect = {594, 13, 154, 25},
+       .parent = kBottomBarId,
+       .font = {kListFont, 12},
+       .text_color = kMutedInk,
+       .align = Align::right},
+      {.id = 0x16010039,
+       .kind = UnitKind::transparent_label,
+       .design_name = u8"播放状态_标签",
+       .rect = {267, 13, 320, 25},
+       .parent = kBottomBarId,
+       .events = {{kMouseMove, H::drag_anywhere_off}},
+       .font = {kListFont, 14, 500},
+       .text_color = kInk},
+      {.id = 0x16010031,
+       .kind = UnitKind::transparent_label,
+       .design_name = u8"Tunewell音乐播放器_标签1",
+       .rect = {46, 9, 80, 30},
+       .parent = kTopBarId,
+       .caption = u8"Tunewell音乐",
+       .font = {kTitleFont, 13, 700},
+       .text_color = kOnBar},
+      {.id = 0x16010025,
+       .kind = UnitKind::picture_box,
+       .design_name = u8"Tunewell_标志",
+       .rect = {8, 9, 30, 30},
+       .parent = kTopBarId,
+       .picture = Artwork::logo},
+      {.id = 0x16010024,
+       .kind = UnitKind::transparent_label,
+       .design_name = u8"关闭_标签",
+       .rect = {837, 11, 25, 25},
+       .parent = kTopBarId,
+       .events = {{kLeftDown, H::close_main}},
+       .caption = u8"X",
+       .font = {kListFont, 15},
+       .text_color = kOnBar,
+       .align = Align::center,
+       .text_style = TextStyle::top_bar_button},
+      {.id = 0x16010022,
+       .kind = UnitKind::transparent_label,
+       .design_name = u8"最小化_标签",
+       .rect = {802, 11, 25, 25},
+       .parent = kTopBarId,
+       .events = {{kLeftDown, H::hide_to_tray}},
+       .caption = u8"-",
+       .font = {kListFont, 18},
+       .text_color = kOnBar,
+       .align = Align::center,
+       .text_style = TextStyle::top_bar_button},
+      {.id = 0x16010021,
+       .kind = UnitKind::picture_button,
+       .design_name = u8"下一曲_按钮",
+       .rect = {136, 18, 48, 48},
+       .parent = kBottomBarId,
+       .events = {{kButtonClicked, H::next_track}},
+       .picture = Artwork::next},
+      {.id = 0x16010018,
+       .kind = UnitKind::picture_button,
+       .design_name = u8"上一曲_按钮",
+       .rect = {8, 18, 48, 48},
+       .parent = kBottomBarId,
+       .events = {{kButtonClicked, H::previous_track}},
+       .picture = Artwork::previous},
+      {.id = kTopBarId,
+       .kind = UnitKind::picture_box,
+       .design_name = u8"图片框1",
+       .rect = {0, 0, 872, 48},
+       .events = {{kMouseMove, H::drag_anywhere_on}},
+       .picture = Artwork::top_bar},
+      {.id = kBottomBarId,
+       .kind = UnitKind::picture_box,
+       .design_name = u8"图片框3",
+       .rect = {0, 540, 872, 72},
+       .events = {{kMouseMove, H::drag_anywhere_off}},
+       .picture = Artwork::bottom_bar},
+
+      menu(0x26010057, u8"本地"),
+      menu_item(0x26010058, u8"添加本地歌曲", H::add_song),
+      menu_item(0x26010059, u8"添加本地歌曲文件夹", H::choose_folder),
+      menu_separator(0x26014E75, false),
+      menu_item(0x2601005A, u8"刷新列表", H::refresh_list),
+      menu_item(0x2601005B, u8"清空列表", H::clear_list),
+      menu_separator(0x26014E44, false),
+      menu_item(0x26014E74, u8"搜索手", H::search_first_part),
+      menu_item(0x26014E73, u8"搜索歌", H::search_second_part),
+      menu(0x2601005C, u8"网络"),
+      menu_item(0x2601005D, u8"试听", H::menu_listen),
+      menu_item(0x2601005E, u8"下载歌曲", H::menu_download),
+      menu_separator(0x26014E3C, true),
+      menu_item(0x26014E39, u8"搜索歌曲", H::menu_search_song),
+      menu_item(0x26014E3A, u8"搜索歌手", H::menu_search_singer),
+  };
+  return w;
+}
+
+}  // namespace
+
+const WindowTemplate& main_window_template() {
+  static const WindowTemplate t = build();
+  return t;
+}
+
+}  // namespace shell

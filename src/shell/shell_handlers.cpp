@@ -1,0 +1,126 @@
+#include "shell/shell_handlers.h"
+
+#include "platform/environment.h"
+#include "platform/profile.h"
+#include "shell/gbk_text.h"
+#include "shell/system_volume.h"
+#include "shell/units.h"
+
+namespace shell {
+namespace {
+
+using namespace units;
+
+// The remembered music folder: 列表.ini beside the program, section "列表",
+// key "列表1"; empty when the file or key is missing.
+std::string read_music_folder() {
+  const std::string file = platform::program_folder() + gbk(u8"/列表.ini");
+  return platform::read_profile_string(file, gbk(u8"列表"), gbk(u8"列表1"), "", 10240);
+}
+
+void put_icon_in_tray(Runtime& ui) {
+  ui.set_tray_icon(kMainWindowId, ui.bytes(kMainWindow, Prop::icon), "");
+}
+
+void start_up(Runtime& ui, ProgramState& state) {
+  ui.system_volume(kSystemVolume).select_line(kLineSpeakers);
+  state.music_folder = read_music_folder();
+  ui.load_window(kLyricWindowId, kMainWindowId);
+  ui.system_volume(kSystemVolume).select_line(kLineSpeakers);
+  ui.invoke(HandlerId::scan_music_folder);
+  ui.invoke(HandlerId::load_charts);
+  put_icon_in_tray(ui);
+}
+
+void hide_to_tray(Runtime& ui) {
+  // Without a status area the tray icon could never bring the window back.
+  if (ui.tray_available())
+    ui.set_flag(kMainWindow, Prop::visible, false);
+  else
+    ui.set_flag(kMainWindow, Prop::minimized, true);
+  put_icon_in_tray(ui);
+}
+
+void toggle_compact(Runtime& ui) {
+  const long long width = ui.number(kMainWindow, Prop::width);
+  if (width == kCompactWidth)
+    ui.set_number(kMainWindow, Prop::width, kFullWidth);
+  else if (width == kFullWidth)
+    ui.set_number(kMainWindow, Prop::width, kCompactWidth);
+}
+
+// The label's grey becomes see-through: only the lyric text stays on screen.
+void apply_lyric_transparency(Runtime& ui) {
+  ui.set_color_key(kLyricWindowId, ui.number(kLyricLabel, Prop::back_color));
+}
+
+HandlerResult none() {
+  return std::nullopt;
+}
+
+}  // namespace
+
+void register_shell_handlers(Runtime& ui, ProgramState& state) {
+  ui.bind(HandlerId::main_created, [&ui, &state](const EventArgs&) {
+    start_up(ui, state);
+    return none();
+  });
+  ui.bind(HandlerId::main_may_close, [&ui](const EventArgs&) -> HandlerResult {
+    hide_to_tray(ui);
+    return false;
+  });
+  ui.bind(HandlerId::main_tray_event, [&ui](const EventArgs& args) {
+    if (args.a == 1) ui.set_flag(kMainWindow, Prop::visible, true);
+    return none();
+  });
+  ui.bind(HandlerId::hide_to_tray, [&ui](const EventArgs&) {
+    hide_to_tray(ui);
+    return none();
+  });
+  ui.bind(HandlerId::close_main, [&ui](const EventArgs&) {
+    ui.destroy_window(kMainWindowId);
+    return none();
+  });
+  ui.bind(HandlerId::drag_anywhere_on, [&ui](const EventArgs&) {
+    ui.set_flag(kMainWindow, Prop::drag_anywhere, true);
+    return none();
+  });
+  ui.bind(HandlerId::drag_anywhere_off, [&ui](const EventArgs&) {
+    ui.set_flag(kMainWindow, Prop::drag_anywhere, false);
+    return none();
+  });
+  ui.bind(HandlerId::toggle_compact, [&ui](const EventArgs&) {
+    toggle_compact(ui);
+    return none();
+  });
+  ui.bind(HandlerId::search_box_focus, [&ui](const EventArgs&) {
+    ui.set_number(kSearchBox, Prop::text_color, 0);
+    ui.set_number(kSearchBox, Prop::edit_attribute, 0);
+    return none();
+  });
+  ui.bind(HandlerId::search_box_changed, [&ui](const EventArgs&) {
+    // A changed keyword always starts a new result list.
+    ui.set_text(kSearchModeButton, Prop::caption, gbk(u8"搜索"));
+    return none();
+  });
+  ui.bind(HandlerId::lyric_window_created, [&ui](const EventArgs&) {
+    apply_lyric_transparency(ui);
+    ui.set_number(
+        kLyricWindow, Prop::top,
+        ui.number(kMainWindow, Prop::top) + ui.number(kMainWindow, Prop::height) + kLyricGap);
+    return none();
+  });
+  ui.bind(HandlerId::lyric_window_moved, [&ui](const EventArgs&) {
+    ui.set_flag(kLyricWindow, Prop::drag_anywhere, true);
+    ui.set_number(kLyricWindowTimer, Prop::interval, 0);
+    ui.set_number(kLyricWindowTimer, Prop::interval, kLyricRekeyMs);
+    return none();
+  });
+  ui.bind(HandlerId::lyric_window_timer, [&ui](const EventArgs&) {
+    apply_lyric_transparency(ui);
+    ui.set_number(kLyricWindowTimer, Prop::interval, 0);
+    return none();
+  });
+}
+
+}  // namespace shell

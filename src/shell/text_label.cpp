@@ -1,0 +1,146 @@
+#include "shell/text_label.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace shell {
+namespace {
+
+Qt::Alignment qt_align(Align align) {
+  switch (align) {
+    case Align::center:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Align::right:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::left:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// One line for display: trailing line breaks dropped (lyric lines keep them),
+// inner ones shown as spaces.
+QString display_line(const QString& text) {
+  QString line = text;
+  while (!line.isEmpty() && (line.back() == u'\n' || line.back() == u'\r')) line.chop(1);
+  line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  line.replace(u'\n', u' ');
+  line.replace(u'\r', u' ');
+  return line;
+}
+
+}  // namespace
+
+TextLabel::TextLabel(QWidget* parent) : Routed<QWidget>(parent) {}
+
+bool TextLabel::set_text(const QString& text) {
+  if (text == text_) return false;
+  text_ = text;
+  update();
+  return true;
+}
+
+bool TextLabel::set_text_color(const QColor& color) {
+  if (color == color_) return false;
+  color_ = color;
+  update();
+  return true;
+}
+
+bool TextLabel::set_back_color(std::optional<QColor> color) {
+  if (color == back_) return false;
+  back_ = color;
+  update();
+  return true;
+}
+
+void TextLabel::set_style(TextStyle style) {
+  style_ = style;
+  if (style_ == TextStyle::top_bar_button) setCursor(Qt::PointingHandCursor);
+}
+
+void TextLabel::enterEvent(QEnterEvent* e) {
+  if (style_ == TextStyle::top_bar_button) {
+    hover_ = true;
+    update();
+  }
+  Routed<QWidget>::enterEvent(e);
+}
+
+void TextLabel::leaveEvent(QEvent* e) {
+  if (hover_) {
+    hover_ = false;
+    update();
+  }
+  Routed<QWidget>::leaveEvent(e);
+}
+
+void TextLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (back_) p.fillRect(rect(), *back_);
+  if (hover_) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 46));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+  }
+  if (text_.isEmpty()) return;
+  const QString line = display_line(text_);
+  if (style_ == TextStyle::outlined) {
+    paint_outlined(p, line);
+    return;
+  }
+  p.setRenderHint(QPainter::TextAntialiasing);
+  // A caption a little too long for its label is drawn a little smaller, and
+  // one far too long loses its end.
+  QFont shrunk = font();
+  const int full_size = shrunk.pixelSize();
+  while (QFontMetrics(shrunk).horizontalAdvance(line) > width() && full_size > 0 &&
+         shrunk.pixelSize() > std::max(9, full_size * 4 / 5))
+    shrunk.setPixelSize(shrunk.pixelSize() - 1);
+  const QFontMetrics metrics(shrunk);
+  const QString shown = metrics.horizontalAdvance(line) > width()
+                            ? metrics.elidedText(line, Qt::ElideRight, width())
+                            : line;
+  p.setFont(shrunk);
+  p.setPen(color_);
+  p.drawText(rect(), static_cast<int>(qt_align(align_)) | Qt::TextSingleLine, shown);
+}
+
+// The lyric text against a colour key: the outline is drawn without
+// anti-aliasing, so no pixel outside it blends into the key grey (a blended
+// fringe would show as a grey halo); the fill inside is smooth against the
+// outline.
+void TextLabel::paint_outlined(QPainter& p, const QString& line) {
+  const QFontMetricsF metrics(font());
+  QPainterPath path;
+  path.addText(0, 0, font(), line);
+  const qreal outline = std::max<qreal>(3.0, font().pixelSize() / 8.0);
+  const qreal room = width() - 2 * outline - 8;
+  const qreal text_width = metrics.horizontalAdvance(line);
+  const qreal scale = text_width > room && text_width > 0 ? room / text_width : 1.0;
+  qreal x = outline + 4;
+  if (align_ == Align::center) x = (width() - text_width * scale) / 2;
+  if (align_ == Align::right) x = width() - outline - 4 - text_width * scale;
+  const qreal y =
+      (height() - (metrics.ascent() + metrics.descent()) * scale) / 2 + metrics.ascent() * scale;
+  QTransform t;
+  t.translate(x, y);
+  t.scale(scale, scale);
+  path = t.map(path);
+
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.strokePath(path, QPen(outline_, outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.fillPath(path, outline_);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const QRectF box = path.boundingRect();
+  QLinearGradient fill(box.topLeft(), box.bottomLeft());
+  fill.setColorAt(0, color_.lighter(150));
+  fill.setColorAt(0.55, color_);
+  fill.setColorAt(1, color_.darker(115));
+  p.fillPath(path, fill);
+}
+
+}  // namespace shell

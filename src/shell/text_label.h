@@ -1,0 +1,42 @@
+#pragma once
+// Inside the shell only: labels and transparent labels. A label paints its
+// caption itself, so that a caption set to the text it already shows costs
+// nothing, and so that the lyric label can draw hard-edged outlined text.
+#include <QColor>
+#include <QString>
+#include <optional>
+
+#include "shell/routed_widget.h"
+#include "shell/template_model.h"
+
+namespace shell {
+
+class TextLabel : public Routed<QWidget> {
+ public:
+  explicit TextLabel(QWidget* parent);
+  // False (and nothing repainted) when the text is the one already shown.
+  bool set_text(const QString& text);
+  const QString& text() const { return text_; }
+  bool set_text_color(const QColor& color);
+  bool set_back_color(std::optional<QColor> color);
+  void set_outline_color(const QColor& color) { outline_ = color; }
+  void set_align(Align align) { align_ = align; }
+  void set_style(TextStyle style);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  void paint_outlined(QPainter& p, const QString& line);
+  QString text_;
+  QColor color_{Qt::black};
+  std::optional<QColor> back_;
+  QColor outline_{Qt::black};
+  Align align_ = Align::left;
+  TextStyle style_ = TextStyle::plain;
+  bool hover_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,141 @@
+// The two chart lists loaded by the main window's start-up, against a
+// loopback server standing in for Kuwo's chart endpoint.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/charts.h"
+#include "main_window_fixture.h"
+#include "support/recording_server.h"
+
+namespace {
+
+using catalogue_test::MainWindowTest;
+using testing_support::RecordedRequest;
+using testing_support::RecordingServer;
+using testing_support::Reply;
+namespace units = shell::units;
+
+const std::string kCookie =
+    "_ga=WZ9.7.7145727859.7161915982; _gid=NU9.4.277225536.8626233263; _gat=1; "
+    "kw_token=QT7MZK2RWB";
+
+// A chart reply of `count` songs whose ids name the chart and position; rid is
+// a number, as the chart endpoint sends it.
+std::string chart_json(int bang_id, int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    if (i) list += ",";
+    const std::string n = std::to_string(bang_id) + "-" + std::to_string(i);
+    list += R"({"musicrid":"MUSIC_1","artist":"林小北&苏晚)" + n + R"(","pic":"https://img.test/)" +
+            n + R"(.jpg","rid":)" + std::to_string(bang_id * 1000 + i) +
+            R"(,"duration":173,"songTimeMinutes":"02:53","name":"夜空信号%41)" + n +
+            R"(","payInfo":{"play":"1100"}})";
+  }
+  return R"({"code":200,"curTime":1765530000123,"data":{"num":"300","musicList":[)" + list + "]}}";
+}
+
+std::string bang_of(const RecordedRequest& r) {
+  const auto at = r.target().find("bangId=");
+  return at == std::string::npos ? ""
+                                 : r.target().substr(at + 7, r.target().find('&', at) - at - 7);
+}
+
+class Charts : public MainWindowTest {
+ protected:
+  void serve_charts(int rows) {
+    server.set_handler([rows](const RecordedRequest& r) {
+      // The endpoint refuses requests whose token pair does not match.
+      if (r.header("csrf") != "QT7MZK2RWB")
+        return Reply::text(R"({"success":false,"message":"CSRF Token Not Found!"})");
+      return Reply::text(chart_json(std::stoi(bang_of(r)), rows));
+    });
+  }
+  RecordingServer server;
+};
+
+TEST_F(Charts, StartUpAsksForBothChartsWithTheFixedTokenHeadersInOrder) {
+  serve_charts(3);
+  start(catalogue_test::dead_base(), server.base_url(), catalogue_test::dead_base());
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string path = "/api/www/bang/bang/musicList";
+  EXPECT_EQ(requests[0].request_line, "GET " + path + "?bangId=93&pn=1&rn=80&httpsStatus=1&reqId=" +
+                                          "4b0b6b17-3c5a-88bf-7c60-1b8f7b9e2e40 HTTP/1.1");
+  EXPECT_EQ(requests[1].request_line, "GET " + path +
+                                          "?bangId=158&pn=1&rn=80&httpsStatus=1&reqId=" +
+                                          "2f5e1a92-a0d0-58cf-e3b4-4c1c3d6f9a34 HTTP/1.1");
+  for (const auto& r : requests) {
+    std::vector<std::string> ours;  // the lines the program sends, in order
+    for (const auto& line : r.header_lines)
+      if (line.rfind("Host:", 0) != 0 && line.rfind("User-Agent:", 0) != 0) ours.push_back(line);
+    EXPECT_EQ(ours, (std::vector<std::string>{
+                        "csrf: QT7MZK2RWB",
+                        "Referer: " + server.base_url() + r.target(),
+                        "Accept: */*",
+                        "Accept-Language: zh-cn",
+                        "Content-Type: application/x-www-form-urlencoded",
+                        "Cookie: " + kCookie,
+                    }));
+    EXPECT_EQ(r.body, "");
+  }
+  EXPECT_EQ(rows(units::kChartSoaringList)[0][0], "93000");
+  EXPECT_EQ(rows(units::kChartDouyinList)[0][0], "158000");
+}
+
+TEST_F(Charts, EightyEntriesFillEightyRowsInReplyOrderAndNoMore) {
+  start(catalogue_test::dead_base(), catalogue_test::dead_base(), catalogue_test::dead_base());
+  struct Case {
+    int entries;
+    int rows;
+  };
+  for (const Case c : {Case{80, 80}, Case{5, 5}, Case{85, 80}, Case{0, 0}}) {
+    RecordingServer web;
+    web.set_handler([&c](const RecordedRequest& r) {
+      return Reply::text(chart_json(std::stoi(bang_of(r)), c.entries));
+    });
+    setenv("TUNEWELL_KUWO_WEB_BASE", web.base_url().c_str(), 1);
+    ui->rows_clear(units::kChartSoaringList);
+    catalogue::load_chart(*ui, 93, "r", units::kChartSoaringList);
+    const auto rows = this->rows(units::kChartSoaringList);
+    ASSERT_EQ(static_cast<int>(rows.size()), c.rows) << c.entries;
+    for (int i = 0; i < c.rows; ++i)
+      ASSERT_EQ(rows[i][0], std::to_string(93000 + i)) << "row " << i;
+    if (c.rows > 0) {
+      // Numbers show as their digits; the reply is UTF-8 only, never percent-decoded.
+      EXPECT_EQ(rows[1], (std::vector<std::string>{"93001", "夜空信号%4193-1", "林小北&苏晚93-1",
+                                                   "02:53", "https://img.test/93-1.jpg"}));
+    }
+  }
+}
+
+TEST_F(Charts, AnUnreachableEndpointLeavesBothChartsEmptyAndTheProgramStarts) {
+  start(catalogue_test::dead_base(), catalogue_test::dead_base(), catalogue_test::dead_base());
+  EXPECT_TRUE(ui->window_exists(units::kMainWindowId));
+  EXPECT_TRUE(ui->flag(units::kMainWindow, shell::Prop::visible));
+  EXPECT_EQ(ui->row_count(units::kChartSoaringList), 0);
+  EXPECT_EQ(ui->row_count(units::kChartDouyinList), 0);
+}
+
+TEST_F(Charts, RefusedOrBrokenRepliesLeaveTheirChartEmptyAndTheOtherLoads) {
+  server.set_handler([](const RecordedRequest& r) {
+    if (bang_of(r) == "93")
+      return Reply::text(R"({"success":false,"message":"CSRF token Invalid!"})");
+    return Reply::text(chart_json(158, 2));
+  });
+  start(catalogue_test::dead_base(), server.base_url(), catalogue_test::dead_base());
+  EXPECT_EQ(ui->row_count(units::kChartSoaringList), 0);
+  EXPECT_EQ(ui->row_count(units::kChartDouyinList), 2);
+
+  RecordingServer broken;
+  Reply cut = Reply::text(chart_json(93, 80));
+  cut.fault = Reply::Fault::cut_body;
+  cut.fault_at = 2000;
+  broken.route("/api/www/bang/bang/musicList", cut);
+  setenv("TUNEWELL_KUWO_WEB_BASE", broken.base_url().c_str(), 1);
+  catalogue::load_chart(*ui, 93, "r", units::kChartSoaringList);
+  EXPECT_EQ(ui->row_count(units::kChartSoaringList), 0);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "catalogue/file_download.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "net/http_request.h"
+#include "platform/codepage.h"
+#include "support/recording_server.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using catalogue::download_to_file;
+using testing_support::read_file;
+using testing_support::RecordingServer;
+using testing_support::Reply;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+std::string body_of(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>((i * 7 + i / 256) & 0xFF);
+  return s;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  return names;
+}
+
+class FileDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net::set_time_outs({std::chrono::milliseconds(3000), std::chrono::milliseconds(1500)});
+  }
+  std::string target() const { return (dir.path() / "X - Y.mp3").string(); }
+  TempDir dir;
+  RecordingServer server;
+};
+
+TEST_F(FileDownload, CompleteReplyLandsWithTheExactBytesAndTheRequestIsAPlainGet) {
+  const std::string body = body_of(300000);  // several chunks, NUL bytes included
+  server.route("/files/a.mp3", Reply::text(body));
+  std::vector<std::pair<long long, long long>> seen;
+  ASSERT_TRUE(download_to_file(server.base_url() + "/files/a.mp3?x=1", target(),
+                               [&](long long r, long long t) { seen.emplace_back(r, t); }));
+  EXPECT_EQ(read_file(target()), body);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"});
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].request_line, "GET /files/a.mp3?x=1 HTTP/1.0");
+  EXPECT_EQ(requests[0].header("Accept"), "*/*");
+  EXPECT_EQ(requests[0].header("Cookie"), "");
+  EXPECT_EQ(requests[0].header("Referer"), "");
+  ASSERT_FALSE(seen.empty());
+  const auto size = static_cast<long long>(body.size());
+  EXPECT_EQ(seen.back(), std::make_pair(size, size));
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].first, seen[i].first);
+}
+
+TEST_F(FileDownload, ReplyWithoutLengthIsTakenWholeAndRedirectsAreFollowed) {
+  Reply whole = Reply::text("ID3-no-length");
+  whole.content_length = false;
+  server.route("/real.mp3", whole);
+  server.route("/moved.mp3", Reply::redirect(server.base_url() + "/real.mp3"));
+  std::vector<long long> totals;
+  ASSERT_TRUE(download_to_file(server.base_url() + "/moved.mp3", target(),
+                               [&](long long, long long t) { totals.push_back(t); }));
+  EXPECT_EQ(read_file(target()), "ID3-no-length");
+  ASSERT_FALSE(totals.empty());
+  EXPECT_EQ(totals.back(), -1);
+}
+
+TEST_F(FileDownload, FailuresLeaveAnEarlierGoodFileAsItWas) {
+  struct Case {
+    const char* what;
+    Reply reply;
+  };
+  Reply cut = Reply::text(body_of(100000));
+  cut.fault = Reply::Fault::cut_body;
+  cut.fault_at = 50000;
+  Reply stall = Reply::text(body_of(1000));
+  stall.fault = Reply::Fault::stall_body;
+  stall.fault_at = 10;
+  Reply silent;
+  silent.fault = Reply::Fault::close_silently;
+  Reply empty_no_length = Reply::text("");
+  empty_no_length.content_length = false;
+  const Case cases[] = {
+      {"cut half-way", cut},
+      {"stalled half-way", stall},
+      {"not found", Reply::text("not found", 404)},
+      {"server error", Reply::text("oops", 500)},
+      {"empty body", Reply::text("")},
+      {"empty body without length", empty_no_length},
+      {"connection closed without a reply", silent},
+  };
+  for (const auto& c : cases) {
+    write_file(target(), "good old track");
+    server.route("/a.mp3", c.reply);
+    EXPECT_FALSE(download_to_file(server.base_url() + "/a.mp3", target())) << c.what;
+    EXPECT_EQ(read_file(target()), "good old track") << c.what;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"}) << c.what;
+  }
+}
+
+TEST_F(FileDownload, NothingToReachWritesNothing) {
+  int dead_port;
+  {
+    RecordingServer gone;
+    dead_port = gone.port();
+  }
+  EXPECT_FALSE(
+      download_to_file("http://127.0.0.1:" + std::to_string(dead_port) + "/a.mp3", target()));
+  EXPECT_FALSE(download_to_file("", target()));
+  server.route("/a.mp3", Reply::text("data"));
+  EXPECT_FALSE(
+      download_to_file(server.base_url() + "/a.mp3", (dir.path() / "missing/x.mp3").string()));
+  EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST_F(FileDownload, GbkNamesAreWrittenAsUtf8OnDisk) {
+  server.route("/a.mp3", Reply::text("abcd"));
+  const std::string name_utf8 = "夜空信号 - 林小北.mp3";
+  const std::string target_gbk = platform::utf8_to_gbk_bytes((dir.path() / name_utf8).string());
+  ASSERT_TRUE(download_to_file(server.base_url() + "/a.mp3", target_gbk));
+  EXPECT_EQ(read_file(dir.path() / name_utf8), "abcd");
+}
+
+TEST(FileDownloadHttps, SecureLinksAreVerifiedAgainstTheTrustedCertificates) {
+  RecordingServer secure(RecordingServer::Scheme::https);
+  secure.route("/a.mp3", Reply::text("secure bytes"));
+  TempDir dir;
+  const std::string target = (dir.path() / "a.mp3").string();
+  unsetenv("TUNEWELL_CA_FILE");
+  EXPECT_FALSE(download_to_file(secure.base_url() + "/a.mp3", target));
+  setenv("TUNEWELL_CA_FILE", secure.certificate_file().c_str(), 1);
+  ASSERT_TRUE(download_to_file(secure.base_url() + "/a.mp3", target));
+  EXPECT_EQ(read_file(target), "secure bytes");
+  unsetenv("TUNEWELL_CA_FILE");
+}
+
+TEST(ContentLength, ReadFromTheReplyHeaders) {
+  struct Case {
+    std::string headers;
+    long long length;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n\r\n", 1234},
+      {"HTTP/1.1 200 OK\r\ncontent-length:7\r\n\r\n", 7},
+      {"HTTP/1.1 200 OK\r\nX-Content-Length: 5\r\n\r\n", -1},
+      {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", -1},
+      {"HTTP/1.1 200 OK\r\nContent-Length: \r\n\r\n", -1},
+      {"HTTP/1.1 200 OK\r\n\r\n", -1},
+      {"", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(catalogue::content_length_of(c.headers), c.length) << c.headers;
+}
+
+TEST(WriteFileAtomically, ReplacesTheWholeFileOrNothing) {
+  TempDir dir;
+  const std::string file = (dir.path() / "a.lrc").string();
+  write_file(file, "old content that is longer");
+  ASSERT_TRUE(catalogue::write_file_atomically(file, std::string("new\0x", 5)));
+  EXPECT_EQ(read_file(file), std::string("new\0x", 5));
+  ASSERT_TRUE(catalogue::write_file_atomically(file, ""));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(file), 0u);
+  EXPECT_FALSE(catalogue::write_file_atomically((dir.path() / "no/a.lrc").string(), "x"));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.lrc"});
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The play queue, online play and the lyric fetch through the real main window,
+// against the real tunewell-catalogue serving MP3 files made by the test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalogue/lyric.h"
+#include "catalogue/online_play.h"
+#include "catalogue_harness.h"
+#include "main_window_fixture.h"
+#include "shell/application.h"
+#include "shell/media_player.h"
+#include "sound_server.h"
+#include "support/recording_server.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using catalogue_test::MainWindowTest;
+using testing_support::RecordedRequest;
+using testing_support::RecordingServer;
+using testing_support::Reply;
+using testing_support::write_file;
+namespace units = shell::units;
+using Prop = shell::Prop;
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+class OnlinePlay : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    catalogue_test::make_mp3(music.path() / "X - Y.mp3", {"X", "Y", "Album", 4.0});
+    write_file(music.path() / "X - Y.lrc", "[00:01.50]A\n[00:03.20]B\n");
+    catalogue_test::make_mp3(music.path() / "Z.mp3", {"Z", "W", "Album", 2.0, 3});
+    service = std::make_unique<catalogue_test::Catalogue>(music.path(), work.path());
+    ASSERT_TRUE(service->running());
+    // The service answers through a recording server, which keeps the order in
+    // which requests arrive; cover links are pointed through it as well. Play
+    // links lead to the service itself.
+    front.set_handler([this](const RecordedRequest& r) {
+      httplib::Headers headers;
+      for (const char* name : {"csrf", "Cookie"})
+        if (!r.header(name).empty()) headers.emplace(name, r.header(name));
+      auto reply = service->client()->Get(r.target(), headers);
+      if (!reply) return Reply::text("", 502);
+      std::string body = reply->body;
+      replace_all(body, service->base() + "/cover/", front.base_url() + "/cover/");
+      return Reply::text(body, reply->status)
+          .header("Content-Type", reply->get_header_value("Content-Type"));
+    });
+    start(front.base_url(), front.base_url(), front.base_url());
+    type_keyword("X");
+    press_enter();
+    ASSERT_GE(ui->row_count(units::kSearchList), 1);
+    ASSERT_EQ(row(units::kSearchList, 0)[1], "X");
+  }
+  // The paths the program asked for since the last call, in order.
+  std::vector<std::string> requests_since_last() {
+    std::vector<std::string> paths;
+    for (const auto& r : front.requests()) {
+      const std::string path = r.target().substr(0, r.target().find('?'));
+      paths.push_back(path.rfind("/cover/", 0) == 0 ? "/cover/" : path);
+    }
+    front.clear_requests();
+    return paths;
+  }
+
+  testing_support::TempDir music;
+  testing_support::TempDir work;
+  std::unique_ptr<catalogue_test::Catalogue> service;
+  RecordingServer front;
+};
+
+TEST_F(OnlinePlay, DoubleClicksCopySearchAndChartRowsIntoTheQueueWithoutPlaying) {
+  const auto found = row(units::kSearchList, 0);
+  show_tab(0);
+  select_row(units::kSearchList, 0);
+  ui->raise(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
+  ui->raise(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
+  EXPECT_EQ(ui->number(units::kPages, Prop::current_index), 1);
+  ASSERT_EQ(ui->row_count(units::kChartDouyinList), 2);
+  show_tab(1);
+  select_row(units::kChartDouyinList, 1);
+  const auto charted = row(units::kChartDouyinList, 1);
+  ui->raise(units::kChartDouyinList, shell::kDoubleClick, {5, 5, 0});
+
+  const auto queue = rows(units::kQueueList);
+  ASSERT_EQ(queue.size(), 3u);
+  const std::vector<std::string> expected{found[0], "X - Y", "", found[3], found[4]};
+  EXPECT_EQ(queue[0], expected);
+  EXPECT_EQ(queue[1], expected);
+  EXPECT_EQ(queue[2], (std::vector<std::string>{charted[0], charted[1] + " - " + charted[2], "",
+                                                charted[3], charted[4]}));
+  EXPECT_EQ(caption_of(units::kStateButton), "播放");
+  EXPECT_EQ(state.play_link, "");
+
+  // A double-click beside the rows adds nothing.
+  select_row(units::kChartDouyinList, -1);
+  ui->raise(units::kChartDouyinList, shell::kDoubleClick, {5, 400, 0});
+  EXPECT_EQ(ui->row_count(units::kQueueList), 3);
+}
+
+TEST_F(OnlinePlay, QueueDoubleClickShowsTheCoverThenPlaysAudiblyWithLyricAndCover) {
+  REQUIRE_SOUND_SERVER();
+  unsetenv("TUNEWELL_AUDIO_SINK");  // into the sound server's null sink
+  select_row(units::kSearchList, 0);
+  ui->raise(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
+  requests_since_last();
+  select_row(units::kQueueList, 0);
+  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+
+  EXPECT_EQ(requests_since_last(),
+            (std::vector<std::string>{"/cover/", "/api/music/link", "/newh5/singles/songinfoandlrc",
+                                      "/cover/"}));
+  EXPECT_NE(state.play_link.find("/music/"), std::string::npos) << state.play_link;
+  EXPECT_TRUE(catalogue_test::running_stream_within(5000));
+  shell::MediaPlayer& media = ui->media_player(units::kMediaPlayer);
+  EXPECT_EQ(media.length_seconds(), 4);
+  EXPECT_EQ(ui->number(units::kSeekBar, Prop::maximum), 4);
+  EXPECT_EQ(ui->number(units::kProgressBar, Prop::maximum), 4);
+  EXPECT_EQ(ui->number(units::kPlayTimer, Prop::interval), 1000);
+  EXPECT_EQ(ui->number(units::kLyricSecondsTimer, Prop::interval), 20);
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：X - Y");
+  EXPECT_EQ(caption_of(units::kStateButton), "暂停");
+  EXPECT_FALSE(ui->flag(units::kPlayButton, Prop::visible));
+  EXPECT_TRUE(ui->flag(units::kPauseButton, Prop::visible));
+  EXPECT_EQ(caption_of(units::kLyricLabel), "");
+  EXPECT_EQ(state.lyric_pieces.items(), (std::vector<std::string>{"", "1.5]A", "3.2]B"}));
+  ASSERT_EQ(ui->list_count(units::kLyricLinesList), 3);
+  EXPECT_EQ(ui->list_text(units::kLyricLinesList, 1), "1.5]A");
+  EXPECT_FALSE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
+  media.close();
+}
+
+TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
+  show_tab(0);
+  select_row(units::kSearchList, 0);
+  requests_since_last();
+  ui->raise(units::kMenuListen, shell::kMenuSelected);
+
+  EXPECT_EQ(requests_since_last(), (std::vector<std::string>{"/api/music/link", "/cover/",
+                                                             "/newh5/singles/songinfoandlrc"}));
+  EXPECT_EQ(ui->row_count(units::kQueueList), 0);
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：X-Y");
+  EXPECT_EQ(ui->number(units::kLyricSecondsTimer, Prop::interval), 200);
+  EXPECT_EQ(caption_of(units::kStateButton), "暂停");
+  EXPECT_TRUE(ui->flag(units::kPauseButton, Prop::visible));
+  EXPECT_FALSE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
+  shell::MediaPlayer& media = ui->media_player(units::kMediaPlayer);
+  EXPECT_EQ(media.length_seconds(), 4);
+  shell::Application::process_events(300);
+  EXPECT_GT(media.position_ms(), 0);
+
+  // Nothing selected: nothing happens.
+  select_row(units::kSearchList, -1);
+  ui->raise(units::kMenuListen, shell::kMenuSelected);
+  EXPECT_TRUE(requests_since_last().empty());
+  media.close();
+}
+
+TEST_F(OnlinePlay, AnUnknownTrackStillShowsItsCaptionButPlaysNothing) {
+  const int r = ui->row_add(units::kQueueList);
+  ui->cell_set(units::kQueueList, r, 0, "424242");
+  ui->cell_set(units::kQueueList, r, 1, catalogue_test::gbk("Gone - Nobody"));
+  select_row(units::kQueueList, r);
+  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  EXPECT_EQ(state.play_link, "");
+  EXPECT_TRUE(state.lyric_pieces.empty());
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Gone - Nobody");
+  EXPECT_EQ(ui->number(units::kProgressBar, Prop::maximum), 0);
+  EXPECT_TRUE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
+}
+
+// The lyric endpoint's replies as the lyric display receives them.
+class OnlineLyric : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    start(catalogue_test::dead_base(), catalogue_test::dead_base(), lyrics.base_url());
+  }
+  RecordingServer lyrics;
+};
+
+TEST_F(OnlineLyric, PiecesFollowTheReplyAndAFailedOrEmptyLyricLeavesNone) {
+  struct Case {
+    const char* what;
+    Reply reply;
+    std::vector<std::string> pieces;
+  };
+  const auto lines = [](const std::string& list) {
+    return Reply::text(R"({"data":{"lrclist":)" + list + R"(},"status":200})");
+  };
+  const Case cases[] = {
+      {"two lines",
+       lines(R"([{"lineLyric":"A","time":"1.5"},{"lineLyric":"B","time":"3.2"}])"),
+       {"", "1.5]A", "3.2]B"}},
+      {"entities and encoding",
+       lines(R"([{"lineLyric":"I&apos;m %E9%A3%8E","time":"0.0"},{"time":"24.4"}])"),
+       {"", "0.0]I&apos;m 风", "24.4]"}},
+      {"no lyric", lines("null"), {}},
+      {"empty list", lines("[]"), {}},
+      {"unknown id", Reply::text(R"({"data":null,"msg":"x","status":301})"), {}},
+      {"server error", Reply::text("oops", 500), {}},
+  };
+  for (const auto& c : cases) {
+    // Start from another track's lyric, which must not survive.
+    state.lyric_pieces.assign({"old"});
+    ui->list_add(units::kLyricLinesList, "old", 0);
+    lyrics.clear_requests();
+    lyrics.route("/newh5/singles/songinfoandlrc", c.reply);
+    catalogue::show_online_lyric(*ui, state, "94239");
+    std::vector<std::string> pieces;
+    for (const auto& p : state.lyric_pieces.items()) pieces.push_back(catalogue_test::utf8(p));
+    EXPECT_EQ(pieces, c.pieces) << c.what;
+    ASSERT_EQ(ui->list_count(units::kLyricLinesList), static_cast<int>(c.pieces.size())) << c.what;
+    for (int i = 0; i < static_cast<int>(c.pieces.size()); ++i)
+      EXPECT_EQ(catalogue_test::utf8(ui->list_text(units::kLyricLinesList, i)), c.pieces[i]);
+    ASSERT_EQ(lyrics.request_count(), 1u);
+    EXPECT_EQ(lyrics.requests()[0].target(), "/newh5/singles/songinfoandlrc?musicId=94239");
+  }
+  EXPECT_EQ(catalogue::fetch_lyric("1"), "");
+}
+
+TEST_F(OnlineLyric, CoverPicturesAreShownAndABadOrMissingOneClearsTheBox) {
+  testing_support::TempDir images;
+  for (const char* kind : {"png", "jpg"}) {
+    const std::string file = (images.path() / (std::string("cover.") + kind)).string();
+    ASSERT_EQ(std::system(("convert -size 8x8 xc:red " + file).c_str()), 0)
+        << "ImageMagick is missing (scripts/install-deps installs it)";
+    lyrics.route(std::string("/cover.") + kind, Reply::text(testing_support::read_file(file)));
+  }
+  lyrics.route("/page.jpg", Reply::text("<html>not a picture</html>"));
+  const std::string png = lyrics.base_url() + "/cover.png";
+  const auto shown = [this] { return ui->bytes(units::kSingerPicture, Prop::picture); };
+  struct Case {
+    std::string url;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"/cover.jpg", true}, {"/page.jpg", false}, {"/gone.jpg", false},
+      {"", false},          {"dead", false},
+  };
+  for (const auto& c : cases) {
+    catalogue::show_cover(*ui, png);
+    ASSERT_FALSE(shown().empty());
+    const std::string url = c.url == "dead" ? catalogue_test::dead_base() + "/a.jpg"
+                            : c.url.empty() ? ""
+                                            : lyrics.base_url() + c.url;
+    catalogue::show_cover(*ui, url);
+    EXPECT_EQ(!shown().empty(), c.shows) << c.url;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "catalogue/track_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace {
+
+using catalogue::path_in_folder;
+using catalogue::safe_name_part;
+using catalogue::track_file_name;
+
+std::string gbk(std::string_view utf8) {
+  return platform::utf8_to_gbk_bytes(utf8);
+}
+
+TEST(SafeNamePart, ReplacesSlashesAndControlBytesOnly) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"Rain's Song", "Rain's Song"},
+      {"AC/DC", "AC_DC"},
+      {"../../etc/passwd", ".._.._etc_passwd"},
+      {std::string("a\0b", 3), "a_b"},
+      {"tab\there\nnl\x7f", "tab_here_nl_"},
+      {"..", ".."},
+      {"a\\b:c?*", "a\\b:c?*"},
+      // GBK characters whose trail byte is "\\" or "[" stay whole.
+      {gbk("阿刁 (Live)"), gbk("阿刁 (Live)")},
+      {"\x81\x5c", "\x81\x5c"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safe_name_part(c.in), c.out) << c.in;
+}
+
+TEST(TrackFileName, JoinsSongAndSingerAsASingleComponent) {
+  EXPECT_EQ(track_file_name("X", "Y", ".mp3"), "X - Y.mp3");
+  EXPECT_EQ(track_file_name(gbk("夜空信号"), gbk("林小北&苏晚"), ".lrc"),
+            gbk("夜空信号 - 林小北&苏晚.lrc"));
+  EXPECT_EQ(track_file_name("..", "/", ".mp3"), ".. - _.mp3");
+  EXPECT_EQ(track_file_name("", "", ".mp3"), " - .mp3");
+}
+
+TEST(TrackFileName, LongNamesAreCutOnCharacterBoundariesToFitTheDisk) {
+  std::string song;
+  for (int i = 0; i < 300; ++i) song += gbk("歌");  // 3 bytes each in UTF-8
+  const std::string name = track_file_name(song, "Y", ".mp3");
+  const std::string utf8 = platform::gbk_to_utf8_bytes(name);
+  EXPECT_LE(utf8.size(), 255u);
+  EXPECT_GE(utf8.size(), 250u);
+  EXPECT_EQ(utf8.substr(utf8.size() - 4), ".mp3");
+  EXPECT_EQ(utf8.find('?'), std::string::npos) << "a character was cut in half";
+  // A four-byte GB18030 character (an emoji) is kept or dropped whole.
+  std::string emoji_song(249, 'a');
+  emoji_song += gbk("😀");
+  const std::string cut = platform::gbk_to_utf8_bytes(track_file_name(emoji_song, "", ".mp3"));
+  EXPECT_EQ(cut.find('?'), std::string::npos);
+  EXPECT_LE(cut.size(), 255u);
+}
+
+TEST(PathInFolder, RefusesAnythingButOneComponent) {
+  EXPECT_EQ(path_in_folder("/music", "X - Y.mp3"), "/music/X - Y.mp3");
+  EXPECT_EQ(path_in_folder("/prog/", "X - Y.mp3"), "/prog//X - Y.mp3");
+  for (const std::string& bad :
+       std::vector<std::string>{"", ".", "..", "a/b", std::string("a\0b", 3)})
+    EXPECT_EQ(path_in_folder("/music", bad), "") << bad;
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The file adapter on real folders: wildcard search (case, files only, folder
+// order, GBK names) and whole-file reads and writes.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/codepage.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+std::string gbk(std::string_view utf8) {
+  return platform::utf8_to_gbk_bytes(utf8);
+}
+
+TEST(Files, WildcardMatch) {
+  struct Case {
+    std::string pattern, name;
+    bool match;
+  };
+  const std::vector<Case> cases = {
+      {"*.mp3", "a.mp3", true},
+      {"*.mp3", "A.MP3", true},
+      {"*.mp3", "b.Mp3", true},
+      {"*.mp3", ".mp3", true},
+      {"*.mp3", "x.mp3.mp3", true},
+      {"*.mp3", "a.mp3x", false},
+      {"*.mp3", "a.mp", false},
+      {"*.mp3", "mp3", false},
+      {"a?c", "abc", true},
+      {"a?c", "a" + gbk("列") + "c", true},  // "?" is one character, not one byte
+      {"a?c", "ac", false},
+      {"*", "", true},
+      {"", "", true},
+      {"", "a", false},
+      {"*" + gbk("列") + "*", gbk("我的列表.mp3"), true},
+      {"*a*b", "xaybzb", true},
+      // Case folding never touches the second byte of a double-byte character.
+      {"\x81"
+       "A",
+       "\x81"
+       "a",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern + " / " + c.name);
+    EXPECT_EQ(platform::wildcard_match(c.pattern, c.name), c.match);
+  }
+}
+
+TEST(Files, FindsFilesOnlyInFolderOrder) {
+  TempDir dir;
+  for (const char* name : {"b.mp3", "A.MP3", "c.Mp3", "notes.txt", "歌曲 - 歌手.mp3", "x.mp3.mp3"})
+    write_file(dir.path() / name, "x");
+  fs::create_directory(dir.path() / "folder.mp3");
+  fs::create_symlink(dir.path() / "b.mp3", dir.path() / "link.mp3");
+  fs::create_symlink(dir.path() / "gone", dir.path() / "broken.mp3");
+  write_file(dir.path() / "\xff\xfe.mp3", "x");  // no GBK path can name it
+
+  // The folder's own order, as the file system lists it.
+  std::vector<std::string> expected;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    std::string n = e.path().filename().string();
+    for (const char* want : {"b.mp3", "A.MP3", "c.Mp3", "歌曲 - 歌手.mp3", "x.mp3.mp3", "link.mp3"})
+      if (n == want) expected.push_back(gbk(n));
+  }
+  ASSERT_EQ(expected.size(), 6u);
+  EXPECT_EQ(platform::find_files(gbk(dir.str()) + "/*.mp3"), expected);
+}
+
+TEST(Files, FindsUnderGbkFolderNames) {
+  TempDir dir;
+  write_file(dir.path() / "音乐" / "一.mp3", "x");
+  EXPECT_EQ(platform::find_files(gbk(dir.str() + "/音乐/*.MP3")),
+            std::vector<std::string>{gbk("一.mp3")});
+  EXPECT_TRUE(platform::find_files(gbk(dir.str() + "/missing/*.mp3")).empty());
+  EXPECT_TRUE(platform::find_files(gbk(dir.str() + "/音乐/一.mp3/*.mp3")).empty());
+}
+
+TEST(Files, ReadsWholeFiles) {
+  TempDir dir;
+  const std::string bytes("a\0b\xff\r\n", 6);
+  write_file(dir.path() / "歌.lrc", bytes);
+  EXPECT_EQ(platform::read_whole_file(gbk(dir.str() + "/歌.lrc")), bytes);
+  EXPECT_EQ(platform::read_whole_file(gbk(dir.str() + "/歌.lrc"), 6), bytes);
+  EXPECT_EQ(platform::read_whole_file(gbk(dir.str() + "/歌.lrc"), 5), std::nullopt);
+  EXPECT_EQ(platform::read_whole_file(gbk(dir.str() + "/none.lrc")), std::nullopt);
+  EXPECT_EQ(platform::read_whole_file(dir.str()), std::nullopt);
+  write_file(dir.path() / "empty", "");
+  EXPECT_EQ(platform::read_whole_file(dir.str() + "/empty"), std::string());
+}
+
+TEST(Files, WritesWholeFilesSafely) {
+  TempDir dir;
+  std::string path = gbk(dir.str() + "/下载/歌.mp3");
+  EXPECT_FALSE(platform::write_whole_file(path, "x"));  // no such folder
+  fs::create_directory(dir.path() / "下载");
+  ASSERT_TRUE(platform::write_whole_file(path, std::string("1\0"
+                                                           "2",
+                                                           3)));
+  EXPECT_EQ(read_file(dir.path() / "下载" / "歌.mp3"), std::string("1\0"
+                                                                   "2",
+                                                                   3));
+  ASSERT_TRUE(platform::write_whole_file(path, "new"));
+  EXPECT_EQ(read_file(dir.path() / "下载" / "歌.mp3"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "下载"), {}), 1);
+
+  // Through a link the target is replaced and the link stays.
+  write_file(dir.path() / "target.ini", "old");
+  fs::create_symlink(dir.path() / "target.ini", dir.path() / "link.ini");
+  ASSERT_TRUE(platform::write_whole_file(dir.str() + "/link.ini", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.ini"));
+  EXPECT_EQ(read_file(dir.path() / "target.ini"), "new");
+}
+
+}  // namespace
