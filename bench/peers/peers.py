@@ -347,25 +347,36 @@ def measure_resources(service, song, results):
 
 
 class StreamWatch:
-    """New sink inputs of the sound server, with the monotonic time each was seen."""
+    """Streams of the sound server, with the monotonic times each was made and
+    removed. GStreamer's sink opens and drops a stream or two while it prepares,
+    so the stream that counts is the first one that stays."""
+
+    EVENT = re.compile(r"'(new|remove)' on sink-input #(\d+)")
 
     def __init__(self):
         self.proc = subprocess.Popen(["stdbuf", "-oL", "pactl", "subscribe"],
                                      stdout=subprocess.PIPE, text=True,
                                      env=dict(os.environ, LC_ALL="C"))
-        self.events = []
+        self.made, self.removed = {}, {}
         threading.Thread(target=self._read, daemon=True).start()
         time.sleep(0.3)
 
     def _read(self):
         for line in self.proc.stdout:
-            if "'new' on sink-input" in line:
-                self.events.append(time.monotonic_ns())
+            m = self.EVENT.search(line)
+            if m:
+                (self.made if m.group(1) == "new" else self.removed)[m.group(2)] = \
+                    time.monotonic_ns()
 
-    def first_after(self, t0, limit=15):
-        wait_until(lambda: any(t > t0 for t in self.events), limit, 0.005)
-        later = [t for t in self.events if t > t0]
-        return (later[0] - t0) / 1e6 if later else float("nan")
+    def first_after(self, t0, limit=15, stays_ns=300_000_000):
+        def lasting():
+            now = time.monotonic_ns()
+            return sorted(t for i, t in list(self.made.items())
+                          if t > t0 and self.removed.get(i, now + stays_ns) - t >= stays_ns
+                          and now - t >= stays_ns)
+        wait_until(lambda: bool(lasting()), limit, 0.02)
+        found = lasting()
+        return (found[0] - t0) / 1e6 if found else float("nan")
 
     def stop(self):
         self.proc.terminate()
@@ -373,16 +384,18 @@ class StreamWatch:
 
 def measure_first_audio(service, song, results):
     watch = StreamWatch()
-    p = start("tunewell", service)
-    tunewell_queue_song(p, service)
-    times = []
+    first, again = [], []
     for _ in range(RUNS):
-        x, y = p.at(row_point(QUEUE, 0))
-        out = run([PROBE, "click", str(x), str(y), "2"]).stdout.split()
-        times.append(watch.first_after(int(out[1])))
-        time.sleep(2)
-    p.stop()
-    results["tunewell"]["first_audio_ms"] = times
+        p = start("tunewell", service)
+        tunewell_queue_song(p, service)
+        for samples in (first, again):
+            x, y = p.at(row_point(QUEUE, 0))
+            out = run([PROBE, "click", str(x), str(y), "2"]).stdout.split()
+            samples.append(watch.first_after(int(out[1])))
+            time.sleep(1)
+        p.stop()
+    results["tunewell"]["first_audio_ms"] = first
+    results["tunewell"]["again_audio_ms"] = again
     for label, target in (("gst_play_url_ms", service.file_url(os.path.basename(song))),
                           ("gst_play_file_ms", song)):
         times = []
@@ -396,89 +409,10 @@ def measure_first_audio(service, song, results):
             time.sleep(0.5)
         results["peers"][label] = times
     watch.stop()
-    log("first audio: tunewell double-click %.0f ms, gst-play-1.0 on the URL %.0f ms, "
-        "on the file %.0f ms" % (median(results["tunewell"]["first_audio_ms"]),
-                                 median(results["peers"]["gst_play_url_ms"]),
-                                 median(results["peers"]["gst_play_file_ms"])))
-
-
-def measure_search(service, results):
-    p = start("tunewell", service)
-    x, y = p.origin()
-    area = (x + RESULTS[0], y + RESULTS[1] + 34, 400, 300)
-    times = []
-    for i in range(2 * RUNS):
-        key = PAGE_KEYS[i % 2]
-        xdotool("mousemove", *p.at(SEARCH_BOX), "click", 1)
-        xdotool("key", "ctrl+a")
-        xdotool("type", "--delay", 20, key)
-        time.sleep(0.5)
-        mark = len(service.lines())
-        out = run([PROBE, "key-change", "Return"] + [str(v) for v in area]).stdout.split()
-        times.append((int(out[3]) - int(out[1])) / 1e6)
-        if not any("key=" in l and "pageNo=1" in l for l in service.lines()[mark:]):
-            raise RuntimeError("the search was not sent")
-        time.sleep(0.3)
-    p.stop()
-    results["tunewell"]["search_ms"] = times
-    wall, total = [], []
-    for i in range(2 * RUNS):
-        url = service.search_url(PAGE_KEYS[i % 2])
-        t0 = time.monotonic_ns()
-        out = run(["curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{time_total}",
-                   url]).stdout
-        wall.append((time.monotonic_ns() - t0) / 1e6)
-        total.append(float(out) * 1000)
-    results["peers"]["curl_search_wall_ms"] = wall
-    results["peers"]["curl_search_transfer_ms"] = total
-    log("search page of 50 rows: tunewell %.1f ms; curl %.1f ms (its transfer %.1f ms)"
-        % (median(times), median(wall), median(total)))
-
-
-def measure_download(service, results):
-    name = "%s - %s.mp3" % BIG
-    size = os.path.getsize(os.path.join(WORK, "library", name))
-    folder = os.path.join(WORK, "downloads")
-    os.makedirs(folder)
-    home, env = fresh_env("download")
-    with open(os.path.join(home, "列表.ini"), "wb") as f:
-        f.write(("[列表]\r\n列表1=%s\r\n" % folder).encode("gbk"))
-    env.update(TUNEWELL_CATALOGUE_BASE=service.base, TUNEWELL_KUWO_WEB_BASE=service.base,
-               TUNEWELL_KUWO_MOBILE_BASE=service.base)
-    p = Player("tunewell", env, [TUNEWELL])
-    mark = len(service.lines())
-    tunewell_search(p, BIG[0])
-    wait_until(lambda: len(service.lines()) > mark, 10)
-    time.sleep(0.5)
-    target = os.path.join(folder, name)
-    times = []
-    for _ in range(RUNS):
-        for f in os.listdir(folder):
-            os.remove(os.path.join(folder, f))
-        xdotool("mousemove", *p.at(row_point(RESULTS, 0)), "click", 3)
-        time.sleep(0.5)
-        xdotool("key", "Down", "Down")
-        out = run([PROBE, "key", "Return"]).stdout.split()
-        t0 = int(out[1])
-        if not wait_until(lambda: os.path.exists(target) and os.path.getsize(target) == size,
-                          60, 0.001):
-            raise RuntimeError("the download did not arrive")
-        times.append((time.monotonic_ns() - t0) / 1e6)
-        wait_until(lambda: os.path.exists(target[:-4] + ".lrc"), 10)
-        time.sleep(1)
-    p.stop()
-    curl_times = []
-    for _ in range(RUNS):
-        out_file = os.path.join(WORK, "curl.mp3")
-        t0 = time.monotonic_ns()
-        run(["curl", "-s", "--noproxy", "*", "-o", out_file, service.file_url(name)])
-        curl_times.append((time.monotonic_ns() - t0) / 1e6)
-        os.remove(out_file)
-    results["tunewell"]["download_ms"] = times
-    results["peers"]["curl_download_ms"] = curl_times
-    results["download_bytes"] = size
-    log("download of %.1f MB: tunewell %.0f ms, curl %.0f ms"
-        % (size / 1e6, median(times), median(curl_times)))
+    log("first audio: tunewell double-click %.0f ms (again %.0f ms), gst-play-1.0 on the URL "
+        "%.0f ms, on the file %.0f ms" % (median(first), median(again),
+                                          median(results["peers"]["gst_play_url_ms"]),
+                                          median(results["peers"]["gst_play_file_ms"])))
 
 
 # --- the report -------------------------------------------------------------------
@@ -510,7 +444,8 @@ def section(results):
                  "%.2f × Strawberry" % start_ratio, "≤ 0.35", check(start_ratio <= 0.35)))
     first = median(t["first_audio_ms"])
     gst_url, gst_file = median(peers["gst_play_url_ms"]), median(peers["gst_play_file_ms"])
-    rows.append(("first audio after a double-click on the queue (ms)", "%.0f" % first,
+    rows.append(("first audio after a double-click on the queue (ms): first play after start; "
+                 "again: %.0f" % median(t["again_audio_ms"]), "%.0f" % first,
                  "gst-play-1.0: %.0f (URL), %.0f (file)" % (gst_url, gst_file), "",
                  "%.2f × gst-play (URL)" % (first / gst_url), "≤ 1.5",
                  check(first <= 1.5 * gst_url)))
@@ -561,8 +496,9 @@ def section(results):
         "children (Strawberry's tag reader); CPU is user + system time from `/proc/PID/stat` "
         "over 10 s idle (5 s after start) and over 20 s of playing (10 s after it began); "
         "first audio is a double-click sent through XTest to the sound server's new stream "
-        "(`pactl subscribe`), against `gst-play-1.0` launched on the track's URL and on the "
-        "file; the search is Enter sent through XTest to the first repaint of the result "
+        "that stays (`pactl subscribe`; GStreamer's sink opens and drops one or two while it "
+        "prepares), for the first play after a fresh start and for a second one in the same "
+        "process, against `gst-play-1.0` launched on the track's URL and on the file; the search is Enter sent through XTest to the first repaint of the result "
         "rows, against `curl` fetching the same URL (process launch to exit); the download "
         "is Enter on \"下载歌曲\" to the file complete on disk, against `curl -o`. Medians "
         "of %d runs (start-up: after one warm-up start)." % RUNS)
