@@ -415,6 +415,85 @@ def measure_first_audio(service, song, results):
                                           median(results["peers"]["gst_play_file_ms"])))
 
 
+def measure_search(service, results):
+    p = start("tunewell", service)
+    x, y = p.origin()
+    area = (x + RESULTS[0], y + RESULTS[1] + 34, 400, 300)
+    times = []
+    for i in range(2 * RUNS):
+        key = PAGE_KEYS[i % 2]
+        xdotool("mousemove", *p.at(SEARCH_BOX), "click", 1)
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", 20, key)
+        time.sleep(0.5)
+        mark = len(service.lines())
+        out = run([PROBE, "key-change", "Return"] + [str(v) for v in area]).stdout.split()
+        times.append((int(out[3]) - int(out[1])) / 1e6)
+        if not any("key=" in l and "pageNo=1" in l for l in service.lines()[mark:]):
+            raise RuntimeError("the search was not sent")
+        time.sleep(0.3)
+    p.stop()
+    results["tunewell"]["search_ms"] = times
+    wall, total = [], []
+    for i in range(2 * RUNS):
+        url = service.search_url(PAGE_KEYS[i % 2])
+        t0 = time.monotonic_ns()
+        out = run(["curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{time_total}",
+                   url]).stdout
+        wall.append((time.monotonic_ns() - t0) / 1e6)
+        total.append(float(out) * 1000)
+    results["peers"]["curl_search_wall_ms"] = wall
+    results["peers"]["curl_search_transfer_ms"] = total
+    log("search page of 50 rows: tunewell %.1f ms; curl %.1f ms (its transfer %.1f ms)"
+        % (median(times), median(wall), median(total)))
+
+
+def measure_download(service, results):
+    name = "%s - %s.mp3" % BIG
+    size = os.path.getsize(os.path.join(WORK, "library", name))
+    folder = os.path.join(WORK, "downloads")
+    os.makedirs(folder)
+    home, env = fresh_env("download")
+    with open(os.path.join(home, "列表.ini"), "wb") as f:
+        f.write(("[列表]\r\n列表1=%s\r\n" % folder).encode("gbk"))
+    env.update(TUNEWELL_CATALOGUE_BASE=service.base, TUNEWELL_KUWO_WEB_BASE=service.base,
+               TUNEWELL_KUWO_MOBILE_BASE=service.base)
+    p = Player("tunewell", env, [TUNEWELL])
+    mark = len(service.lines())
+    tunewell_search(p, BIG[0])
+    wait_until(lambda: len(service.lines()) > mark, 10)
+    time.sleep(0.5)
+    target = os.path.join(folder, name)
+    times = []
+    for _ in range(RUNS):
+        for f in os.listdir(folder):
+            os.remove(os.path.join(folder, f))
+        xdotool("mousemove", *p.at(row_point(RESULTS, 0)), "click", 3)
+        time.sleep(0.5)
+        xdotool("key", "Down", "Down")
+        out = run([PROBE, "key", "Return"]).stdout.split()
+        t0 = int(out[1])
+        if not wait_until(lambda: os.path.exists(target) and os.path.getsize(target) == size,
+                          60, 0.001):
+            raise RuntimeError("the download did not arrive")
+        times.append((time.monotonic_ns() - t0) / 1e6)
+        wait_until(lambda: os.path.exists(target[:-4] + ".lrc"), 10)
+        time.sleep(1)
+    p.stop()
+    curl_times = []
+    for _ in range(RUNS):
+        out_file = os.path.join(WORK, "curl.mp3")
+        t0 = time.monotonic_ns()
+        run(["curl", "-s", "--noproxy", "*", "-o", out_file, service.file_url(name)])
+        curl_times.append((time.monotonic_ns() - t0) / 1e6)
+        os.remove(out_file)
+    results["tunewell"]["download_ms"] = times
+    results["peers"]["curl_download_ms"] = curl_times
+    results["download_bytes"] = size
+    log("download of %.1f MB: tunewell %.0f ms, curl %.0f ms"
+        % (size / 1e6, median(times), median(curl_times)))
+
+
 # --- the report -------------------------------------------------------------------
 
 def version(argv, pattern):
@@ -444,8 +523,9 @@ def section(results):
                  "%.2f × Strawberry" % start_ratio, "≤ 0.35", check(start_ratio <= 0.35)))
     first = median(t["first_audio_ms"])
     gst_url, gst_file = median(peers["gst_play_url_ms"]), median(peers["gst_play_file_ms"])
-    rows.append(("first audio after a double-click on the queue (ms): first play after start; "
-                 "again: %.0f" % median(t["again_audio_ms"]), "%.0f" % first,
+    rows.append(("first audio after a double-click on the queue (ms)",
+                 "%.0f (first play after start); %.0f (again)" % (first,
+                                                                  median(t["again_audio_ms"])),
                  "gst-play-1.0: %.0f (URL), %.0f (file)" % (gst_url, gst_file), "",
                  "%.2f × gst-play (URL)" % (first / gst_url), "≤ 1.5",
                  check(first <= 1.5 * gst_url)))
