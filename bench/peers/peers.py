@@ -418,7 +418,9 @@ def measure_first_audio(service, song, results):
 def measure_search(service, results):
     p = start("tunewell", service)
     x, y = p.origin()
-    area = (x + RESULTS[0], y + RESULTS[1] + 34, 400, 300)
+    # A strip of the first row's song name: it differs between the two keywords,
+    # and a small area keeps the probe's screen reads from loading the X server.
+    area = (x + RESULTS[0] + 4, y + RESULTS[1] + 34 + 5, 200, 20)
     times = []
     for i in range(2 * RUNS):
         key = PAGE_KEYS[i % 2]
@@ -578,8 +580,8 @@ def section(results):
         "first audio is a double-click sent through XTest to the sound server's new stream "
         "that stays (`pactl subscribe`; GStreamer's sink opens and drops one or two while it "
         "prepares), for the first play after a fresh start and for a second one in the same "
-        "process, against `gst-play-1.0` launched on the track's URL and on the file; the search is Enter sent through XTest to the first repaint of the result "
-        "rows, against `curl` fetching the same URL (process launch to exit); the download "
+        "process, against `gst-play-1.0` launched on the track's URL and on the file; the search is Enter sent through XTest to the first repaint of the first result "
+        "row, against `curl` fetching the same URL (process launch to exit); the download "
         "is Enter on \"下载歌曲\" to the file complete on disk, against `curl -o`. Medians "
         "of %d runs (start-up: after one warm-up start)." % RUNS)
     out.append("")
