@@ -37,6 +37,9 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
   const bool from_queue = source == units::kQueueList;
   const int row = selected_row(ui, source);
   ui.set_text(units::kLyricLabel, Prop::caption, "");
+  // A seek bar left far along by the last track would clamp to this track's
+  // end and skip it: rewind it before the sound starts.
+  ui.set_number(units::kSeekBar, Prop::position, 0);
   shell::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
   // Sound first: the lyric and picture requests run while it plays.
   media.play();

@@ -133,10 +133,18 @@ void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
   set_state(ui, texts::kStatePause);
 }
 
+// The seek bar keeps the last track's position: a shorter next track would
+// clamp it to its own end, seek there and be skipped at the next tick. Back to
+// 0 before the new track plays, so its seek lands on the start.
+void rewind_seek_bar(shell::Runtime& ui) {
+  ui.set_number(u::kSeekBar, Prop::position, 0);
+}
+
 }  // namespace
 
 void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   ui.set_text(u::kLyricLabel, Prop::caption, "");
+  rewind_seek_bar(ui);
   media(ui).play();
   load_local_lyrics(ui, state);
   choose_lyric_timer(ui);

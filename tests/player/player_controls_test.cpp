@@ -255,6 +255,20 @@ TEST_F(PlayerControlsTest, TickSeekAndTheEndOfATrack) {
   EXPECT_EQ(number(u::kProgressBar, Prop::maximum), 3);
 }
 
+TEST_F(PlayerControlsTest, ASeekFarIntoOneTrackDoesNotSkipAShorterNextOne) {
+  start_with({{"long", 6000}, {"short", 3000}});
+  double_click_entry(index_of("long"));
+  move_bar(u::kSeekBar, 5);
+  ASSERT_GE(media().position_ms(), 5000);
+
+  click(u::kNextButton);
+  ASSERT_EQ(playing(), track("short"));
+  EXPECT_EQ(number(u::kSeekBar, Prop::position), 0);
+  EXPECT_LT(media().position_ms(), 1000);
+  tick(u::kPlayTimer);
+  EXPECT_EQ(playing(), track("short")) << "the shorter track was skipped";
+}
+
 TEST_F(PlayerControlsTest, AListOfOneEntryReplaysItAtItsEnd) {
   start_with({{"only", 3500}});
   double_click_entry(0);
