@@ -1,0 +1,190 @@
+// Times what a user sees on an X display, from outside the program measured.
+// Every time printed is CLOCK_MONOTONIC in nanoseconds, the clock Python's
+// time.monotonic_ns() reads, so a driving script can line them up with its own.
+//
+//   x_probe map REGEX            prints "ready", then "mapped NS ID" when a
+//                                top-level window at least 200x100 whose name
+//                                matches REGEX is mapped
+//   x_probe key KEY              sends KEY (a keysym name); prints "sent NS"
+//   x_probe key-change KEY X Y W H
+//                                sends KEY and prints "sent NS changed NS" when
+//                                the screen area X,Y,W,H first differs
+//   x_probe click X Y COUNT      COUNT clicks of the left button at X,Y (two make
+//                                a double-click); prints "pressed NS" for the last
+//
+// Each waits at most 60 s and exits 1 on a time-out or a bad argument.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <sys/select.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kLimit = std::chrono::seconds(60);
+
+long long now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+std::string window_name(Display* d, Window w) {
+  const Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d, w, net_name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  if (name.empty()) {
+    char* plain = nullptr;
+    if (XFetchName(d, w, &plain) && plain) {
+      name = plain;
+      XFree(plain);
+    }
+  }
+  return name;
+}
+
+// Waits for the next event until the deadline; false on a time-out.
+bool next_event(Display* d, XEvent& ev, Clock::time_point deadline) {
+  while (!XPending(d)) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return false;
+    const int fd = ConnectionNumber(d);
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(fd, &fds);
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+    timeval tv{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
+    select(fd + 1, &fds, nullptr, nullptr, &tv);
+  }
+  XNextEvent(d, &ev);
+  return true;
+}
+
+int watch_map(Display* d, const char* pattern) {
+  const std::regex wanted(pattern, std::regex::extended);
+  const Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const auto deadline = Clock::now() + kLimit;
+  XEvent ev;
+  while (next_event(d, ev, deadline)) {
+    if (ev.type != MapNotify) continue;
+    const long long at = now_ns();
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(d, ev.xmap.window, &attrs)) continue;
+    if (attrs.width < 200 || attrs.height < 100) continue;
+    if (!std::regex_search(window_name(d, ev.xmap.window), wanted)) continue;
+    std::printf("mapped %lld %lu\n", at, ev.xmap.window);
+    return 0;
+  }
+  std::fprintf(stderr, "x_probe: no window matching %s was mapped\n", pattern);
+  return 1;
+}
+
+void send_key(Display* d, KeyCode code) {
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XFlush(d);
+}
+
+KeyCode key_code(Display* d, const char* name) {
+  const KeySym sym = XStringToKeysym(name);
+  return sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+}
+
+// The pixels of a screen area, as one byte string.
+std::string grab(Display* d, int x, int y, int w, int h) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::string bytes(image->data, static_cast<std::size_t>(image->bytes_per_line) * h);
+  XDestroyImage(image);
+  return bytes;
+}
+
+int key_change(Display* d, const char* key, int x, int y, int w, int h) {
+  const KeyCode code = key_code(d, key);
+  const std::string before = grab(d, x, y, w, h);
+  if (!code || before.empty()) return 1;
+  const long long sent = now_ns();
+  send_key(d, code);
+  const auto deadline = Clock::now() + kLimit;
+  while (Clock::now() < deadline) {
+    if (grab(d, x, y, w, h) != before) {
+      std::printf("sent %lld changed %lld\n", sent, now_ns());
+      return 0;
+    }
+    // Leave the cores to the program and the X server between looks.
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  std::fprintf(stderr, "x_probe: the area did not change\n");
+  return 1;
+}
+
+int click(Display* d, int x, int y, int count) {
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+  long long pressed = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    pressed = now_ns();
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+  }
+  XSync(d, False);
+  std::printf("pressed %lld\n", pressed);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "x_probe: cannot open the display\n");
+    return 1;
+  }
+  const std::string cmd = argc > 1 ? argv[1] : "";
+  int rc = 2;
+  if (cmd == "map" && argc == 3) {
+    rc = watch_map(d, argv[2]);
+  } else if (cmd == "key" && argc == 3) {
+    const KeyCode code = key_code(d, argv[2]);
+    if (code) {
+      const long long sent = now_ns();
+      send_key(d, code);
+      XSync(d, False);
+      std::printf("sent %lld\n", sent);
+      rc = 0;
+    }
+  } else if (cmd == "key-change" && argc == 7) {
+    rc = key_change(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                    std::atoi(argv[6]));
+  } else if (cmd == "click" && argc == 5) {
+    rc = click(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  }
+  if (rc == 2) std::fprintf(stderr, "usage: see the comment at the top of x_probe.cpp\n");
+  XCloseDisplay(d);
+  return rc;
+}

@@ -1,0 +1,120 @@
+// The local side as a user meets it: downloading a track into the music folder
+// and playing it again from the local list, and choosing a local folder with the
+// folder chooser, which the settings file remembers.
+#include "e2e_fixture.h"
+
+#include <algorithm>
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+namespace mw = main_window;
+using testing_support::read_file;
+using testing_support::write_file;
+
+class LocalMusicTest : public EndToEndTest {
+ protected:
+  fs::path settings_file() const { return home() / "列表.ini"; }
+  // The settings file as the player writes it: GBK, Windows line ends.
+  std::string settings_naming(const fs::path& folder) const {
+    return to_gbk("[列表]\r\n列表1=" + folder.string() + "\r\n");
+  }
+  bool has_open(const fs::path& file) const {
+    const auto open = open_files(player_->pid());
+    return std::find(open.begin(), open.end(), file) != open.end();
+  }
+};
+
+TEST_F(LocalMusicTest, DownloadsATrackAndPlaysItAgainFromTheLocalList) {
+  const fs::path folder = scratch() / "下载的歌";
+  fs::create_directories(folder);
+  write_file(settings_file(), settings_naming(folder));
+  ASSERT_NO_FATAL_FAILURE(start_player());
+  EXPECT_EQ(local_row_ink(capture_main("empty-local-list"), 0), 0);
+
+  std::size_t mark = log_mark();
+  search_for(kHarborTwo.name);
+  ASSERT_TRUE(wait_request(mark, search_request(kHarborTwo.name, 1)));
+  ASSERT_TRUE(row_shown(mw::kResultsList, 0, "found"));
+  // Right-click the row, then the menu's second item, "下载歌曲".
+  const std::size_t windows = find_windows(player_->pid(), ".*").size();
+  click(on_main(mw::list_view_row(mw::kResultsList, 0)), 3);
+  ASSERT_TRUE(poll_until([&] { return find_windows(player_->pid(), ".*").size() > windows; }, 3s))
+      << "no popup menu";
+  press_keys("Down Down Return");
+
+  const std::string base = kHarborTwo.name + " - " + kHarborTwo.artist;
+  const fs::path mp3 = folder / (base + ".mp3");
+  const fs::path lrc = folder / (base + ".lrc");
+  const std::string original = read_file(library() / kHarborTwo.file);
+  ASSERT_TRUE(poll_until([&] { return fs::exists(lrc) && read_file(mp3) == original; }, 15s))
+      << "no complete " << mp3 << " beside its lyric";
+  const std::string lyric = read_file(lrc);
+  EXPECT_NE(lyric.find(kLyricLines[0]), std::string::npos) << lyric;
+  EXPECT_NE(lyric.find(kLyricLines[1]), std::string::npos) << lyric;
+  EXPECT_LT(lyric.find(kLyricLines[0]), lyric.find(kLyricLines[1])) << lyric;
+  EXPECT_EQ(read_file(settings_file()), settings_naming(folder)) << "the folder was asked again";
+  std::vector<fs::path> in_folder;
+  for (const auto& e : fs::directory_iterator(folder)) in_folder.push_back(e.path().filename());
+  EXPECT_EQ(in_folder.size(), 2u) << "only the track and its lyric are written";
+
+  // The new file is the local list's first entry; a double-click plays it from disk.
+  click(on_main(mw::kLocalPageTab));
+  ASSERT_TRUE(poll_until([&] { return local_row_ink(capture_main("local-list"), 0) > 30; }, 5s))
+      << "the download is not in the local list";
+  mark = log_mark();
+  double_click(on_main(mw::local_list_row(0)));
+  ASSERT_TRUE(poll_until([&] { return has_open(mp3); }, 10s)) << "the local file was not opened";
+  ASSERT_TRUE(stream_is(false, 10s)) << "no running audio stream of the player";
+  EXPECT_TRUE(poll_until(
+      [&] {
+        return capture_lyric("local-lyric").count({0, 0, 1000, 60}, is_lyric_fill) > 50;
+      },
+      5s))
+      << "the downloaded lyric is not shown";
+  EXPECT_TRUE(requests_since(mark).empty()) << "playing a local file asked the service";
+}
+
+TEST_F(LocalMusicTest, ChoosesAFolderThatTheNextStartRemembers) {
+  const fs::path folder = scratch() / "本地 音乐";
+  fs::create_directories(folder);
+  fs::copy_file(library() / kHarborOne.file, folder / kHarborOne.file);
+  fs::copy_file(library() / kNightSignal.file, folder / kNightSignal.file);
+  ASSERT_NO_FATAL_FAILURE(start_player());
+
+  click(on_main(mw::kFolderPicture));
+  ASSERT_TRUE(player_->wait_window("浏览文件夹", 5s)) << "no folder chooser";
+  // The chooser's path box (Alt+F), then Enter for its OK button.
+  press_keys("alt+f ctrl+a");
+  type_text(folder.string());
+  press_keys("Return");
+  ASSERT_TRUE(poll_until([&] { return read_file(settings_file()) == settings_naming(folder); }, 5s))
+      << "settings file: " << read_file(settings_file());
+
+  const auto listed = [&](const std::string& label) {
+    return poll_until(
+        [&] {
+          const Picture shot = capture_main(label);
+          return local_row_ink(shot, 0) > 30 && local_row_ink(shot, 1) > 30 &&
+                 local_row_ink(shot, 2) == 0;
+        },
+        5s);
+  };
+  ASSERT_TRUE(listed("chosen")) << "the local list does not show the folder's two tracks";
+  double_click(on_main(mw::local_list_row(0)));
+  ASSERT_TRUE(poll_until(
+      [&] { return has_open(folder / kHarborOne.file) || has_open(folder / kNightSignal.file); },
+      10s))
+      << "no file of the chosen folder was opened";
+  ASSERT_TRUE(stream_is(false, 10s)) << "no running audio stream of the player";
+
+  // Closed and started again, the player lists the remembered folder at once.
+  click(on_main(mw::kCloseLabel));
+  ASSERT_EQ(player_->wait_exit(20s), std::optional<int>(0));
+  ASSERT_NO_FATAL_FAILURE(start_player());
+  EXPECT_TRUE(listed("remembered")) << "the next start does not list the chosen folder";
+}
+
+}  // namespace
+}  // namespace e2e

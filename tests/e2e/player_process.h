@@ -1,0 +1,48 @@
+#pragma once
+// The real tunewell executable as a process of its own, pointed at a catalogue
+// service and a home folder, and its two windows as the display shows them.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "desktop.h"
+
+namespace e2e {
+
+class PlayerProcess {
+ public:
+  // Starts tunewell with TUNEWELL_HOME = `home` and every service base = `base`
+  // (the catalogue service serves all of them); its output goes to `home`/player.log.
+  PlayerProcess(const std::filesystem::path& home, const std::string& base);
+  // Ends the process (SIGTERM, then SIGKILL) when it still runs.
+  ~PlayerProcess();
+  PlayerProcess(const PlayerProcess&) = delete;
+  PlayerProcess& operator=(const PlayerProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool started() const { return pid_ > 0; }
+  // Whether the process still runs (reaps it when it has ended).
+  bool running();
+  // Waits at most `limit` for the process to end; its exit status, or nullopt
+  // when it still runs or ended by a signal (`end_signal` says which).
+  std::optional<int> wait_exit(Millis limit);
+  int end_signal() const { return signal_; }
+  // What the player wrote to its standard output and error.
+  std::string output() const;
+
+  // Waits at most `limit` for the viewable window called exactly `name`.
+  std::optional<WindowId> wait_window(const std::string& name, Millis limit);
+  // The main window ("Tunewell音乐") and the lyric window ("歌词"), once viewable.
+  std::optional<WindowId> wait_main_window(Millis limit = 30s);
+  std::optional<WindowId> wait_lyric_window(Millis limit = 30s);
+
+ private:
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  int signal_ = 0;
+};
+
+}  // namespace e2e
