@@ -13,11 +13,14 @@ start_test_services() {
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 
-  # Xvfb on the first free display from :90.
-  local n=90
-  while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$TW_SERVICES_DIR/xvfb.log" 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it listens, so
+  # two runs starting together never race for the same one.
+  local fifo=$TW_SERVICES_DIR/xvfb-display n=""
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >"$TW_SERVICES_DIR/xvfb.log" 2>&1 &
   TW_XVFB_PID=$!
+  read -r -t 20 n <"$fifo" || true
+  [[ -n "$n" ]] || { echo "Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$n"
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; return 1; }

@@ -1,6 +1,7 @@
 #include "catalogue/download.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "catalogue/file_download.h"
@@ -29,24 +30,31 @@ std::string display_name(const TrackToSave& track) {
 }
 
 // The progress in the now-playing label, repainted at once because no event
-// runs meanwhile; only when the text changes.
+// runs meanwhile; only when the text changes, and at most ten times a second:
+// on a fast link a repaint per percent costs a third of the download's time.
 class ProgressLabel {
  public:
   ProgressLabel(shell::Runtime& ui, const TrackToSave& track)
       : ui_(ui), name_(display_name(track)) {}
 
   void operator()(long long received, long long total) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool done = total > 0 && received >= total;
+    if (!shown_.empty() && !done && now - painted_at_ < kRepaintEvery) return;
     const std::string text = download_progress_text(name_, received, total);
     if (text == shown_) return;
     shown_ = text;
+    painted_at_ = now;
     ui_.set_text(units::kNowPlayingLabel, Prop::caption, text);
     ui_.repaint_now(units::kNowPlayingLabel);
   }
 
  private:
+  static constexpr std::chrono::milliseconds kRepaintEvery{100};
   shell::Runtime& ui_;
   std::string name_;
   std::string shown_;
+  std::chrono::steady_clock::time_point painted_at_{};
 };
 
 // Every ".mp3" taken out of a file name, as the local list shows it.
