@@ -12,7 +12,9 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -306,6 +308,30 @@ struct Mci::Medium {
 };
 
 Mci::Mci() = default;
+
+void Mci::prepare() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static std::thread warm([] {
+      if (!gst_started()) return;
+      for (const char* name :
+           {"playbin", "filesrc", "souphttpsrc", "mpegaudioparse", "mpg123audiodec", "audioconvert",
+            "audioresample", "volume", "pulsesink", "autoaudiosink"}) {
+        GstElementFactory* factory = gst_element_factory_find(name);
+        if (!factory) continue;
+        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+          gst_object_unref(loaded);
+        gst_object_unref(factory);
+      }
+    });
+    // Joined at exit, so the process never ends under a plugin being loaded.
+    static struct Joiner {
+      ~Joiner() {
+        if (warm.joinable()) warm.join();
+      }
+    } joiner;
+  });
+}
 Mci::~Mci() = default;
 
 bool Mci::is_open() const {

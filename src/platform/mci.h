@@ -59,6 +59,12 @@ class Mci {
 
   bool is_open() const;
 
+  // Starts GStreamer and loads the plugins a first play needs (sources,
+  // parser, decoder, sinks) on a background thread, so that the first open
+  // after start-up does not pay for them. Returns at once; later calls do
+  // nothing. Runs no program code: it only warms the library.
+  static void prepare();
+
   // Bound on how long `open` (and a seek of `play ... from`) may block.
   void set_open_timeout_ms(int ms) { open_timeout_ms_ = ms; }
   static constexpr int kDefaultOpenTimeoutMs = 15000;

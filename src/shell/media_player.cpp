@@ -42,7 +42,9 @@ long long number_of(const std::string& reply) {
 }  // namespace
 
 MediaPlayer::MediaPlayer()
-    : mci_(std::make_unique<platform::Mci>()), alias_(platform::new_guid_hex()) {}
+    : mci_(std::make_unique<platform::Mci>()), alias_(platform::new_guid_hex()) {
+  platform::Mci::prepare();
+}
 
 MediaPlayer::~MediaPlayer() {
   close();
