@@ -11,33 +11,6 @@
 #include "support/recording_server.h"
 
 namespace catalogue_test {
-namespace {
-
-// One application for the whole test program, made before any window.
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    app_ = std::make_unique<shell::Application>();
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<shell::Application> app_;
-};
-
-[[maybe_unused]] const auto* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-}  // namespace
-
-std::string gbk(std::string_view text) {
-  return platform::utf8_to_gbk_bytes(text);
-}
-std::string utf8(std::string_view text) {
-  return platform::gbk_to_utf8_bytes(text);
-}
-
 std::string dead_base() {
   static const std::string base = [] {
     testing_support::RecordingServer gone;

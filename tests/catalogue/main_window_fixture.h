@@ -15,13 +15,13 @@
 #include "shell/program_state.h"
 #include "shell/runtime.h"
 #include "shell/units.h"
+#include "support/app_environment.h"
 #include "support/temp_dir.h"
 
 namespace catalogue_test {
 
-// UTF-8 ↔ the program's GBK texts.
-std::string gbk(std::string_view utf8);
-std::string utf8(std::string_view gbk);
+using testing_support::gbk;
+using testing_support::utf8;
 
 // A base URL where nothing listens: requests to it fail at once.
 std::string dead_base();

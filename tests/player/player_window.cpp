@@ -20,30 +20,7 @@ namespace {
 
 namespace u = shell::units;
 
-// One application for the whole test program, made before any window.
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    app_ = std::make_unique<shell::Application>();
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<shell::Application> app_;
-};
-
-[[maybe_unused]] const auto* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
 }  // namespace
-
-std::string gbk(std::string_view text) {
-  return platform::utf8_to_gbk_bytes(text);
-}
-std::string utf8(std::string_view text) {
-  return platform::gbk_to_utf8_bytes(text);
-}
 
 std::filesystem::path make_mp3(const std::filesystem::path& dir, const std::string& name, int ms) {
   return media_test::make_mp3(dir, name, ms);

@@ -18,13 +18,13 @@
 #include "shell/program_state.h"
 #include "shell/runtime.h"
 #include "shell/units.h"
+#include "support/app_environment.h"
 #include "support/temp_dir.h"
 
 namespace player_test {
 
-// UTF-8 ↔ the program's GBK texts.
-std::string gbk(std::string_view utf8);
-std::string utf8(std::string_view gbk);
+using testing_support::gbk;
+using testing_support::utf8;
 
 // A real MP3 (sine, made by sox and lame) of `ms` milliseconds; `name` is UTF-8.
 std::filesystem::path make_mp3(const std::filesystem::path& dir, const std::string& name, int ms);

@@ -1,0 +1,39 @@
+#include "support/app_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/codepage.h"
+#include "shell/application.h"
+
+namespace testing_support {
+namespace {
+
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    app_ = std::make_unique<shell::Application>();
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<shell::Application> app_;
+};
+
+// Registered with the helpers below: any test that uses them gets the application.
+[[maybe_unused]] const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+}  // namespace
+
+std::string gbk(std::string_view text) {
+  return platform::utf8_to_gbk_bytes(text);
+}
+std::string utf8(std::string_view text) {
+  return platform::gbk_to_utf8_bytes(text);
+}
+
+}  // namespace testing_support
