@@ -8,14 +8,37 @@
 #include <QWindow>
 
 #include "shell/runtime_impl.h"
+#include "shell/text_label.h"
 
 namespace shell {
+namespace {
 
-void Runtime::Impl::apply_color_key(WindowState& w) {
-  if (!w.widget || !w.color_key) return;
-  QWidget* win = w.widget;
+// The shape from what the labels keep for their next paint, without rendering
+// the window: possible when the window's background is the key and every
+// child is a label that can tell its own pixels. Empty optional otherwise.
+std::optional<QRegion> shape_from_labels(QWidget* win, QRgb key) {
+  if ((win->palette().color(QPalette::Window).rgb() | 0xFF000000u) != (key | 0xFF000000u))
+    return std::nullopt;
+  QRegion shape;
+  // Children in stacking order: a later one covers the ones below it.
+  for (QObject* child : win->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (!widget || widget->isWindow() || !widget->isVisibleTo(win)) continue;
+    auto* label = dynamic_cast<TextLabel*>(widget);
+    if (!label || !label->findChildren<QWidget*>().isEmpty()) return std::nullopt;
+    const std::optional<QRegion> own = label->region_unlike(key);
+    if (!own) return std::nullopt;
+    const QRect area = label->geometry();
+    shape = shape.subtracted(area).united(own->translated(area.topLeft()).intersected(area));
+  }
+  return shape.intersected(win->rect());
+}
+
+// The shape from the window rendered whole: black where it shows anything but
+// the key.
+QRegion shape_from_render(QWidget* win, QRgb key) {
   QImage image(win->size(), QImage::Format_RGB32);
-  image.fill(*w.color_key);
+  image.fill(key);
   win->render(&image, QPoint(), QRegion(),
               QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
   // A bitmap's black pixels are the ones it keeps: black where the window
@@ -23,13 +46,22 @@ void Runtime::Impl::apply_color_key(WindowState& w) {
   QImage kept(image.size(), QImage::Format_MonoLSB);
   kept.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
   kept.fill(0);
-  const QRgb key = *w.color_key | 0xFF000000u;
+  key |= 0xFF000000u;
   for (int y = 0; y < image.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x)
       if ((row[x] | 0xFF000000u) != key) kept.setPixel(x, y, 1);
   }
-  QRegion shape(QBitmap::fromImage(kept));
+  return QRegion(QBitmap::fromImage(kept));
+}
+
+}  // namespace
+
+void Runtime::Impl::apply_color_key(WindowState& w) {
+  if (!w.widget || !w.color_key) return;
+  QWidget* win = w.widget;
+  const std::optional<QRegion> drawn = shape_from_labels(win, *w.color_key);
+  QRegion shape = drawn ? *drawn : shape_from_render(win, *w.color_key);
   // An empty region would mean "no shape" to Qt (the whole grey window); a
   // one-pixel region outside the window shows nothing at all.
   if (shape.isEmpty()) shape = QRegion(-1, -1, 1, 1);

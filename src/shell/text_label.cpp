@@ -1,7 +1,10 @@
 #include "shell/text_label.h"
 
+#include <QBitmap>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -38,6 +41,15 @@ TextLabel::TextLabel(QWidget* parent) : Routed<QWidget>(parent) {}
 bool TextLabel::set_text(const QString& text) {
   if (text == text_) return false;
   text_ = text;
+  if (style_ == TextStyle::outlined && !drawn_.isNull() && !hover_) {
+    // Only where the old line or the new one has ink can the label change.
+    const QRect old_ink = ink_;
+    drop_drawing();
+    outlined_image();
+    update(old_ink.united(ink_));
+    return true;
+  }
+  drop_drawing();
   update();
   return true;
 }
@@ -45,6 +57,7 @@ bool TextLabel::set_text(const QString& text) {
 bool TextLabel::set_text_color(const QColor& color) {
   if (color == color_) return false;
   color_ = color;
+  drop_drawing();
   update();
   return true;
 }
@@ -52,12 +65,28 @@ bool TextLabel::set_text_color(const QColor& color) {
 bool TextLabel::set_back_color(std::optional<QColor> color) {
   if (color == back_) return false;
   back_ = color;
+  drop_drawing();
   update();
   return true;
 }
 
+void TextLabel::set_outline_color(const QColor& color) {
+  if (color == outline_) return;
+  outline_ = color;
+  drop_drawing();
+  update();
+}
+
+void TextLabel::set_align(Align align) {
+  if (align == align_) return;
+  align_ = align;
+  drop_drawing();
+  update();
+}
+
 void TextLabel::set_style(TextStyle style) {
   style_ = style;
+  drop_drawing();
   if (style_ == TextStyle::top_bar_button) setCursor(Qt::PointingHandCursor);
 }
 
@@ -77,8 +106,69 @@ void TextLabel::leaveEvent(QEvent* e) {
   Routed<QWidget>::leaveEvent(e);
 }
 
-void TextLabel::paintEvent(QPaintEvent*) {
+void TextLabel::resizeEvent(QResizeEvent* e) {
+  drop_drawing();
+  Routed<QWidget>::resizeEvent(e);
+}
+
+void TextLabel::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) drop_drawing();
+  Routed<QWidget>::changeEvent(e);
+}
+
+void TextLabel::drop_drawing() {
+  drawn_ = QImage();
+  ink_ = QRect();
+}
+
+const QImage& TextLabel::outlined_image() {
+  if (!drawn_.isNull() || size().isEmpty()) return drawn_;
+  const bool opaque = back_ && back_->alpha() == 255;
+  drawn_ = QImage(size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+  drawn_.fill(back_ ? *back_ : QColor(Qt::transparent));
+  const QString line = display_line(text_);
+  if (line.isEmpty()) return drawn_;
+  QPainter p(&drawn_);
+  paint_outlined(p, line);
+  return drawn_;
+}
+
+std::optional<QRegion> TextLabel::region_unlike(QRgb key) {
+  if (style_ != TextStyle::outlined || !back_ || back_->alpha() != 255 || hover_)
+    return std::nullopt;
+  const QImage& image = outlined_image();
+  if (image.isNull()) return QRegion();
+  key |= 0xFF000000u;
+  if ((back_->rgba() | 0xFF000000u) != key) return QRegion(rect());
+  // Outside the ink box every pixel is the background, so only the box is
+  // looked at.
+  const QRect box = ink_.intersected(image.rect());
+  if (box.isEmpty()) return QRegion();
+  // A bitmap's black pixels are the ones it keeps.
+  QImage kept(box.size(), QImage::Format_MonoLSB);
+  kept.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  kept.fill(0);
+  for (int y = 0; y < box.height(); ++y) {
+    const auto* row =
+        reinterpret_cast<const QRgb*>(image.constScanLine(box.top() + y)) + box.left();
+    uchar* bits = kept.scanLine(y);
+    for (int x = 0; x < box.width(); ++x)
+      if ((row[x] | 0xFF000000u) != key) bits[x >> 3] |= uchar(1u << (x & 7));
+  }
+  return QRegion(QBitmap::fromImage(kept)).translated(box.topLeft());
+}
+
+void TextLabel::paintEvent(QPaintEvent* e) {
   QPainter p(this);
+  if (style_ == TextStyle::outlined && !hover_) {
+    // The same caption repaints from the kept drawing: a copy, no text layout.
+    const QImage& image = outlined_image();
+    if (!image.isNull()) {
+      const QRect area = e->rect();
+      p.drawImage(area.topLeft(), image, area);
+      return;
+    }
+  }
   if (back_) p.fillRect(rect(), *back_);
   if (hover_) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -136,6 +226,9 @@ void TextLabel::paint_outlined(QPainter& p, const QString& line) {
   p.fillPath(path, outline_);
   p.setRenderHint(QPainter::Antialiasing, true);
   const QRectF box = path.boundingRect();
+  // The round outline reaches half its width past the path; one more pixel
+  // covers the rounding of the hard edge.
+  ink_ |= box.adjusted(-outline, -outline, outline, outline).toAlignedRect().adjusted(-1, -1, 1, 1);
   QLinearGradient fill(box.topLeft(), box.bottomLeft());
   fill.setColorAt(0, color_.lighter(150));
   fill.setColorAt(0.55, color_);

@@ -3,6 +3,9 @@
 // caption itself, so that a caption set to the text it already shows costs
 // nothing, and so that the lyric label can draw hard-edged outlined text.
 #include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QRegion>
 #include <QString>
 #include <optional>
 
@@ -19,17 +22,30 @@ class TextLabel : public Routed<QWidget> {
   const QString& text() const { return text_; }
   bool set_text_color(const QColor& color);
   bool set_back_color(std::optional<QColor> color);
-  void set_outline_color(const QColor& color) { outline_ = color; }
-  void set_align(Align align) { align_ = align; }
+  void set_outline_color(const QColor& color);
+  void set_align(Align align);
   void set_style(TextStyle style);
+  // The pixels (in this label's coordinates) that show anything but `key`,
+  // worked out from the drawing the label keeps for its next paint. Empty
+  // optional when the label cannot tell without being rendered (it is not an
+  // outlined label on an opaque background).
+  std::optional<QRegion> region_unlike(QRgb key);
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void changeEvent(QEvent*) override;
 
  private:
   void paint_outlined(QPainter& p, const QString& line);
+  // The outlined line drawn once, on the background, until what it shows
+  // changes: repaints and the window shape reuse it.
+  const QImage& outlined_image();
+  void drop_drawing();
+  QImage drawn_;
+  QRect ink_;  // where drawn_ may differ from the background
   QString text_;
   QColor color_{Qt::black};
   std::optional<QColor> back_;

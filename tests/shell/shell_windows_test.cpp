@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/codepage.h"
 #include "platform/scripted_dialogs.h"
@@ -310,6 +311,69 @@ TEST_F(WindowsTest, MovingTheLyricWindowRearmsItsTransparencyTimerWhichFiresOnce
   EXPECT_EQ(ui().number(kLyricWindowTimer, Prop::interval), 0);
   // The keyed window shows nothing while the caption is empty.
   QWidget* lyric = window_widget(kLyricWindowId);
+  EXPECT_FALSE(lyric->mask().intersects(lyric->rect()));
+}
+
+// The lyric window's shape always matches what it paints: every pixel that is
+// not the key grey is kept, every grey one dropped, whatever the line, its
+// colours, the font or the label's width.
+TEST_F(WindowsTest, TheLyricShapeIsExactlyThePaintedPixelsThatAreNotTheKey) {
+  load();
+  ASSERT_TRUE(
+      shell_test::wait_until([&] { return ui().number(kLyricWindowTimer, Prop::interval) == 0; }));
+  QWidget* lyric = window_widget(kLyricWindowId);
+  auto painted_unlike_key = [&] {
+    QImage drawn(lyric->size(), QImage::Format_RGB32);
+    lyric->render(&drawn, QPoint(), QRegion(),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    QRegion kept;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x)
+        if ((drawn.pixel(x, y) & 0xFFFFFF) != 0x808080) kept += QRect(x, y, 1, 1);
+    return kept;
+  };
+  const char8_t* long_line =
+      u8"这是一句很长很长很长的歌词，它一直延伸到歌词窗口的两端还要更远更远更远的地方";
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"a short line", [&] { ui().set_text(kLyricLabel, Prop::caption, gbk(u8"短")); }},
+      {"a line ending in a break",
+       [&] { ui().set_text(kLyricLabel, Prop::caption, gbk(u8"让音乐陪伴每一刻\r\n")); }},
+      {"a line too long for the window",
+       [&] { ui().set_text(kLyricLabel, Prop::caption, gbk(long_line)); }},
+      {"a new text colour", [&] { ui().set_number(kLyricLabel, Prop::text_color, 0x20E020); }},
+      {"a narrower label", [&] { ui().set_number(kLyricLabel, Prop::width, 400); }},
+      {"a mixed line",
+       [&] { ui().set_text(kLyricLabel, Prop::caption, gbk(u8"Tunewell 歌词 gjpqy|")); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    shell_test::pump(20);
+    const QRegion expected = painted_unlike_key();
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(lyric->mask(), expected);
+  }
+  // The colour change reached the paint: the new green shows in the text.
+  QImage drawn(lyric->size(), QImage::Format_RGB32);
+  lyric->render(&drawn);
+  bool green = false;
+  for (int y = 0; y < drawn.height() && !green; ++y)
+    for (int x = 0; x < drawn.width() && !green; ++x) {
+      const QRgb c = drawn.pixel(x, y);
+      green = qGreen(c) > qRed(c) + 80 && qGreen(c) > qBlue(c) + 80;
+    }
+  EXPECT_TRUE(green);
+  // The narrower label keeps the long line inside it.
+  ui().set_text(kLyricLabel, Prop::caption, gbk(long_line));
+  shell_test::pump(20);
+  EXPECT_TRUE(QRect(0, 0, 400, 60).contains(lyric->mask().boundingRect()));
+  // Nothing to show: nothing kept.
+  ui().set_text(kLyricLabel, Prop::caption, "");
+  shell_test::pump(20);
   EXPECT_FALSE(lyric->mask().intersects(lyric->rect()));
 }
 
