@@ -158,6 +158,21 @@ int find_text_last(std::string_view text, std::string_view what) {
   return last;
 }
 
+std::vector<std::string> split_text(std::string_view text, char delimiter) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const bool lead = static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size();
+    if (!lead && text[i] == delimiter) {
+      pieces.emplace_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+    i += lead ? 2 : 1;
+  }
+  if (start < text.size()) pieces.emplace_back(text.substr(start));
+  return pieces;
+}
+
 std::string text_between(std::string_view text, std::string_view left, std::string_view right,
                          int start, bool case_sensitive) {
   std::string l = replace_all(left, kQuoteEscape, "\"");

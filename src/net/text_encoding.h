@@ -5,6 +5,7 @@
 // fails (bad input gives a best-effort text, never an exception).
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace net {
 
@@ -57,5 +58,10 @@ int find_text(std::string_view text, std::string_view what, int start = 1,
               bool case_sensitive = true);
 // From the end: the 1-based position of the last `what` in `text`, or -1.
 int find_text_last(std::string_view text, std::string_view what);
+
+// Splits at every `delimiter` (never inside a double-byte character): empty
+// pieces between delimiters are kept, a trailing empty piece is dropped, an
+// empty text gives no pieces.
+std::vector<std::string> split_text(std::string_view text, char delimiter);
 
 }  // namespace net

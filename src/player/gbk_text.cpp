@@ -22,18 +22,6 @@ std::size_t find_last(std::string_view text, char c) {
   return found;
 }
 
-std::vector<std::string> split_text(std::string_view text, char delimiter) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); i += step(text, i)) {
-    if (text[i] != delimiter) continue;
-    pieces.emplace_back(text.substr(start, i - start));
-    start = i + 1;
-  }
-  if (start < text.size()) pieces.emplace_back(text.substr(start));
-  return pieces;
-}
-
 std::string remove_all(std::string_view text, std::string_view what) {
   std::string out;
   out.reserve(text.size());

@@ -7,15 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "net/text_encoding.h"
+
 namespace player {
 
 // Byte offset of the first / last `c` in `text`, or npos.
 std::size_t find_first(std::string_view text, char c);
 std::size_t find_last(std::string_view text, char c);
 
-// Splits at every `delimiter`: empty pieces between delimiters are kept, a
-// trailing empty piece is dropped; an empty text gives no pieces.
-std::vector<std::string> split_text(std::string_view text, char delimiter);
+// The local list's entries split at "-" as the lyric text is split at "[".
+using net::split_text;
 
 // `text` with every occurrence of `what` (non-empty) removed.
 std::string remove_all(std::string_view text, std::string_view what);

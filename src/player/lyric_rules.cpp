@@ -64,10 +64,6 @@ std::string lyric_text_of(std::string_view bytes) {
   return std::string(bytes);
 }
 
-std::vector<std::string> split_lyric_pieces(std::string_view text) {
-  return split_text(text, '[');
-}
-
 std::string_view piece_text(std::string_view piece) {
   std::size_t close = find_first(piece, ']');
   return close == std::string_view::npos ? piece : piece.substr(close + 1);

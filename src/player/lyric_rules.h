@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/lyric.h"
+
 namespace player {
 
 // The lyric file beside a track: its path with the final ".mp3" (in any case)
@@ -22,9 +24,10 @@ bool is_valid_utf8(std::string_view bytes);
 // saved by other programs are often GBK already).
 std::string lyric_text_of(std::string_view bytes);
 
-// The lyric text split at every "[": the text before the first "[" is the first
-// piece, two adjacent "[" give an empty piece, a trailing empty piece is dropped.
-std::vector<std::string> split_lyric_pieces(std::string_view text);
+// The lyric text split at every "[", as an online lyric is: the text before the
+// first "[" is the first piece, two adjacent "[" give an empty piece, a trailing
+// empty piece is dropped.
+using catalogue::split_lyric_pieces;
 
 // The line text of a piece: everything after its first "]" (line breaks
 // included), or the whole piece when it holds no "]".
