@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::puts("tunewell-catalogue 0.1.0");
+    std::puts("tunewell-catalogue " TUNEWELL_VERSION);
     return 0;
   }
 

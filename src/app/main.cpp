@@ -1,5 +1,8 @@
 // Tunewell: start-up, the message loop, and clean-up at exit.
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "catalogue/handlers.h"
@@ -15,7 +18,50 @@
 #include "shell/shell_handlers.h"
 #include "shell/units.h"
 
+namespace {
+
+void print_help() {
+  const std::string settings = platform::gbk_to_utf8_bytes(platform::program_folder_path());
+  std::printf(
+      "usage: tunewell [--help | --version]\n"
+      "Searches a catalogue service for songs, plays and downloads them (MP3 with\n"
+      "its .lrc lyric) and shows the current lyric line in a window of its own.\n"
+      "\n"
+      "  --help     show this text and exit\n"
+      "  --version  show the version and exit\n"
+      "\n"
+      "Settings: %s/列表.ini\n"
+      "  (TUNEWELL_HOME when set; the executable's folder when a file named %s\n"
+      "  lies beside it; else $XDG_CONFIG_HOME/tunewell, by default ~/.config/tunewell)\n"
+      "\n"
+      "Environment: TUNEWELL_CATALOGUE_BASE, TUNEWELL_KUWO_WEB_BASE,\n"
+      "TUNEWELL_KUWO_MOBILE_BASE, TUNEWELL_CA_FILE, TUNEWELL_AUDIO_SINK, TUNEWELL_HOME;\n"
+      "see tunewell(1).\n",
+      settings.c_str(), platform::kPortableMarker);
+}
+
+// --help and --version are answered before anything opens a window, so they
+// work without a display; other arguments are left to the window system.
+bool answered_command_line(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      print_help();
+      return true;
+    }
+    if (arg == "--version") {
+      std::printf("tunewell %s\n", TUNEWELL_VERSION);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (answered_command_line(argc, argv)) return 0;
   shell::Application app(argc, argv);
   // Relative paths mean the program's folder, where the settings file lies;
   // an unreachable folder leaves the current one (every path used is full).

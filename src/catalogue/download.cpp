@@ -81,7 +81,7 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
   std::string folder = read_music_folder_setting();
   if (folder.empty()) {
     folder = ui.dialogs().choose_folder(gbk(u8"请选择MP3存放文件夹:"));
-    if (folder.empty()) folder = platform::program_folder() + "/";
+    if (folder.empty()) folder = platform::fallback_download_folder() + "/";
     write_music_folder_setting(folder);
   }
   const std::string file =

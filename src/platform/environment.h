@@ -5,10 +5,22 @@
 
 namespace platform {
 
-// The program's folder, which holds 列表.ini: TUNEWELL_HOME when set, otherwise
-// the folder holding the executable, or $XDG_CONFIG_HOME/tunewell (created)
-// when that folder is not writable. No trailing "/".
+// The program's folder, which holds 列表.ini: TUNEWELL_HOME when set; the
+// folder of the executable when a "tunewell.portable" file lies beside it (a
+// portable copy, and every build tree, whose build writes one); otherwise
+// $XDG_CONFIG_HOME/tunewell (~/.config/tunewell). No trailing "/".
 std::string program_folder();
+// The same folder, found without touching the disk.
+std::string program_folder_path();
+// The file whose presence beside the executable makes a copy portable.
+inline constexpr const char* kPortableMarker = "tunewell.portable";
+
+// The user's music folder: XDG_MUSIC_DIR from $XDG_CONFIG_HOME/user-dirs.dirs,
+// else $HOME/Music. It may not exist. No trailing "/".
+std::string user_music_folder();
+// Where downloads go when no music folder is remembered and none is chosen:
+// "Tunewell" in the user's music folder, created. No trailing "/".
+std::string fallback_download_folder();
 
 // Scheme and host (and port) of each outside service, without a trailing "/".
 std::string catalogue_base();    // TUNEWELL_CATALOGUE_BASE, default http://127.0.0.1:8760

@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "platform/codepage.h"
+#include "platform/environment.h"
 #include "shell/qt_text.h"
 
 namespace shell {
@@ -66,14 +67,17 @@ std::string QtDialogs::choose_folder(std::string_view prompt) {
   tree->setModel(model);
   tree->setHeaderHidden(true);
   for (int c = 1; c < model->columnCount(); ++c) tree->hideColumn(c);
-  const QModelIndex home = model->index(QDir::homePath());
+  // Opens at the user's music folder, or the home folder while there is none.
+  QString start = qstring_from_gbk(platform::user_music_folder());
+  if (!QFileInfo(start).isDir()) start = QDir::homePath();
+  const QModelIndex home = model->index(start);
   tree->setCurrentIndex(home);
   tree->scrollTo(home);
   tree->expand(home);
   layout->addWidget(tree, 1);
 
   auto* path_label = new QLabel(from_u8(u8"文件夹(&F):"));
-  auto* path = new QLineEdit(QDir::homePath());
+  auto* path = new QLineEdit(start);
   path_label->setBuddy(path);
   layout->addWidget(path_label);
   layout->addWidget(path);
