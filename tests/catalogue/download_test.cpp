@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "catalogue/download.h"
 #include "catalogue_harness.h"
 #include "main_window_fixture.h"
+#include "net/scoped_env.h"
 #include "platform/profile.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
@@ -126,16 +128,25 @@ TEST_F(DownloadFromCatalogue, FirstDownloadAsksForTheFolderOnceThenItIsRemembere
             (std::set<std::string>{"X - Y.mp3", "X - Y.lrc", "Z - W.mp3", "Z - W.lrc"}));
 }
 
-TEST_F(DownloadFromCatalogue, ACancelledChooserSavesBesideTheProgram) {
+TEST_F(DownloadFromCatalogue, ACancelledChooserSavesIntoTunewellInTheUserMusicFolder) {
+  // The user's music folder as user-dirs.dirs names it, in a home of the test's own.
+  testing_support::TempDir user;
+  net_tests::ScopedEnv user_home("HOME", user.str());
+  net_tests::ScopedEnv user_config("XDG_CONFIG_HOME", std::nullopt);
+  write_file(user.path() / ".config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/音乐\"\n");
+  const fs::path folder = user.path() / "音乐/Tunewell";
+
   search_and_download("X");
   ASSERT_EQ(dialogs.calls.size(), 1u);
-  EXPECT_EQ(remembered_folder(), home.str() + "/");
-  EXPECT_EQ(read_file(home.path() / "X - Y.mp3"), read_file(music.path() / "X - Y.mp3"));
-  EXPECT_EQ(read_file(home.path() / "X - Y.lrc"), "[1.5]A[3.2]风");
-  EXPECT_EQ(local_paths(), (std::vector<std::string>{home.str() + "//X - Y.mp3"}));
+  EXPECT_EQ(remembered_folder(), folder.string() + "/");
+  EXPECT_EQ(read_file(folder / "X - Y.mp3"), read_file(music.path() / "X - Y.mp3"));
+  EXPECT_EQ(read_file(folder / "X - Y.lrc"), "[1.5]A[3.2]风");
+  EXPECT_EQ(local_paths(), (std::vector<std::string>{folder.string() + "//X - Y.mp3"}));
   search_and_download("Z");
   EXPECT_EQ(dialogs.calls.size(), 1u);
-  EXPECT_TRUE(fs::exists(home.path() / "Z - W.mp3"));
+  EXPECT_TRUE(fs::exists(folder / "Z - W.mp3"));
+  // Nothing beside the settings file but the settings file.
+  EXPECT_EQ(files_under(home.path()), (std::set<std::string>{"列表.ini"}));
 }
 
 // Against a recording server whose replies go wrong on purpose.

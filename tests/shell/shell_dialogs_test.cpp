@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
+#include "net/scoped_env.h"
 #include "platform/codepage.h"
 #include "qt_test_support.h"
 #include "shell/gbk_text.h"
@@ -98,6 +100,30 @@ TEST_F(DialogsTest, FolderChooserRefusesAMissingFolderAndCancelAnswersEmpty) {
   });
   EXPECT_EQ(dialogs_.choose_folder("x"), "");
   EXPECT_TRUE(stayed_open);
+}
+
+TEST_F(DialogsTest, FolderChooserOpensAtTheUserMusicFolderElseAtHome) {
+  // A home of the test's own whose user-dirs.dirs names the music folder.
+  const std::filesystem::path home = temp_.path() / "home";
+  const std::filesystem::path music = home / "音乐";
+  testing_support::write_file(home / ".config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/音乐\"\n");
+  net_tests::ScopedEnv home_env("HOME", home.string());
+  net_tests::ScopedEnv config_env("XDG_CONFIG_HOME", std::nullopt);
+  struct Case {
+    bool music_exists;
+    std::filesystem::path shown;
+  };
+  for (const Case& c : {Case{true, music}, Case{false, home}}) {
+    if (c.music_exists) std::filesystem::create_directories(music);
+    if (!c.music_exists) std::filesystem::remove(music);
+    QString shown;
+    when_dialog_opens([&](QWidget* dialog) {
+      if (auto* edit = dialog->findChild<QLineEdit*>()) shown = edit->text();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_EQ(dialogs_.choose_folder("x"), "");
+    EXPECT_EQ(shown.toStdString(), c.shown.string()) << "music folder there: " << c.music_exists;
+  }
 }
 
 TEST_F(DialogsTest, OpenFileAnswersTheChosenFileAndEmptyOnCancel) {
