@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -126,27 +125,54 @@ std::optional<std::string> read_whole_file(std::string_view path, std::size_t ma
   return bytes;
 }
 
-bool write_whole_file(std::string_view path, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::string target = disk_path(path);
-  // Follow a link so that the link itself stays and its target is replaced.
+ReplacingFile::ReplacingFile(std::string_view path) : target_(disk_path(path)) {
   std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved.string();
+  if (fs::is_symlink(target_, ec)) {
+    fs::path resolved = fs::canonical(target_, ec);
+    if (!ec) target_ = resolved.string();
   }
   struct stat old_stat {};
-  bool existed = ::stat(target.c_str(), &old_stat) == 0;
-  std::string temp =
-      target + ".tw" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = write_all(fd, bytes);
-  if (ok && existed) ::fchmod(fd, old_stat.st_mode & 07777);
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (::stat(target_.c_str(), &old_stat) == 0) {
+    mode_ = old_stat.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_ = 0666 & ~mask;
+  }
+  const fs::path target(target_);
+  std::string name = target.filename().string();
+  // Keep the name within the disk's limit whatever the target's length.
+  if (name.size() > 200) name = "tunewell";
+  std::string pattern = (target.parent_path() / ("." + name + ".part-XXXXXX")).string();
+  fd_ = ::mkstemp(pattern.data());
+  created_ = fd_ >= 0;
+  temp_ = pattern;
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (created_ && !committed_) ::unlink(temp_.c_str());
+}
+
+bool ReplacingFile::write(std::string_view bytes) {
+  return fd_ >= 0 && write_all(fd_, bytes);
+}
+
+bool ReplacingFile::commit() {
+  if (fd_ < 0) return false;
+  // mkstemp makes the file private; the file it replaces decides.
+  ::fchmod(fd_, static_cast<mode_t>(mode_));
+  const bool synced = ::fsync(fd_) == 0;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!synced || !closed || ::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+  committed_ = true;
+  return true;
+}
+
+bool write_whole_file(std::string_view path, std::string_view bytes) {
+  ReplacingFile file(path);
+  return file.write(bytes) && file.commit();
 }
 
 }  // namespace platform

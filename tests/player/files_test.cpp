@@ -120,4 +120,17 @@ TEST(Files, WritesWholeFilesSafely) {
   EXPECT_EQ(read_file(dir.path() / "target.ini"), "new");
 }
 
+TEST(Files, WholeFileWritesReplaceAllOrNothing) {
+  TempDir dir;
+  const std::string file = (dir.path() / "a.lrc").string();
+  write_file(file, "old content that is longer");
+  ASSERT_TRUE(platform::write_whole_file(file, std::string("new\0x", 5)));
+  EXPECT_EQ(read_file(file), std::string("new\0x", 5));
+  ASSERT_TRUE(platform::write_whole_file(file, ""));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(file), 0u);
+  EXPECT_FALSE(platform::write_whole_file((dir.path() / "no/a.lrc").string(), "x"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
 }  // namespace
