@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "catalogue/local_tracks.h"
 #include "catalogue/lyric.h"
 #include "catalogue/music_folder_setting.h"
 #include "catalogue/online_play.h"
@@ -58,13 +59,6 @@ class ProgressLabel {
   std::chrono::steady_clock::time_point painted_at_{};
 };
 
-// Every ".mp3" taken out of a file name, as the local list shows it.
-std::string without_mp3(std::string name) {
-  for (int at = net::find_text(name, ".mp3"); at > 0; at = net::find_text(name, ".mp3", at))
-    name.erase(static_cast<std::size_t>(at - 1), 4);
-  return name;
-}
-
 }  // namespace
 
 std::string download_progress_text(std::string_view track, long long received, long long total) {
@@ -81,7 +75,7 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
   const std::string link = resolve_play_link(ui, state, track.rid);
   std::string folder = read_music_folder_setting();
   if (folder.empty()) {
-    folder = ui.dialogs().choose_folder(gbk(u8"请选择MP3存放文件夹:"));
+    folder = ui.dialogs().choose_folder(kFolderPrompt);
     if (folder.empty()) folder = platform::program_folder() + "/";
     write_music_folder_setting(folder);
   }
@@ -99,9 +93,8 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
 void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
                                   std::string_view file) {
   state.music_folder = read_music_folder_setting();
-  state.local_song_paths.append(std::string(file));
-  ui.list_add(units::kLocalList, without_mp3(std::string(file.substr(file.rfind('/') + 1))),
-              static_cast<long long>(state.local_song_paths.size()));
+  add_local_track(ui, state, std::string(file),
+                  local_track_display(file.substr(file.rfind('/') + 1)));
 }
 
 bool save_lyric_file(std::string_view folder, const TrackToSave& track) {
