@@ -17,6 +17,7 @@
 #include "server/search.h"
 #include "server/tag_reader.h"
 #include "server/text_codec.h"
+#include "text/ascii.h"
 
 namespace server {
 namespace fs = std::filesystem;
@@ -106,22 +107,17 @@ std::optional<std::string> read_small_file(const fs::path& file, std::uintmax_t 
   return bytes;
 }
 
-std::string lower_ascii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return s;
-}
-
 // The ".lrc" beside `track`: same name, extension in any case.
 std::optional<fs::path> lyric_file_of(const fs::path& track) {
   fs::path exact = track;
   exact.replace_extension(".lrc");
   std::error_code ec;
   if (fs::is_regular_file(exact, ec)) return exact;
-  const std::string wanted = lower_ascii(exact.filename().string());
+  const std::string wanted = text::ascii_lowercase(exact.filename().string());
   for (fs::directory_iterator it(track.parent_path(), ec), end; !ec && it != end;
        it.increment(ec)) {
-    if (lower_ascii(it->path().filename().string()) == wanted && it->is_regular_file(ec)) {
+    if (text::ascii_lowercase(it->path().filename().string()) == wanted &&
+        it->is_regular_file(ec)) {
       return it->path();
     }
   }
@@ -136,7 +132,7 @@ std::optional<fs::path> folder_cover_of(const fs::path& track) {
   std::vector<fs::path> found(std::size(kNames));
   for (fs::directory_iterator it(track.parent_path(), ec), end; !ec && it != end;
        it.increment(ec)) {
-    const std::string name = lower_ascii(it->path().filename().string());
+    const std::string name = text::ascii_lowercase(it->path().filename().string());
     for (size_t i = 0; i < std::size(kNames); ++i) {
       if (name == kNames[i] && it->is_regular_file(ec)) found[i] = it->path();
     }

@@ -1,4 +1,5 @@
 #include "server/text_codec.h"
+#include "text/percent.h"
 
 #include <iconv.h>
 #include <locale.h>
@@ -168,21 +169,10 @@ std::string fold_for_match(std::string_view utf8) {
 }
 
 std::string percent_encode_path(std::string_view bytes) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    const bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                      b == '-' || b == '.' || b == '_' || b == '~' || b == '/';
-    if (keep) {
-      out += c;
-    } else {
-      out += '%';
-      out += hex[b >> 4];
-      out += hex[b & 0x0F];
-    }
-  }
-  return out;
+  return text::percent_escape(bytes, [](unsigned char b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+           b == '.' || b == '_' || b == '~' || b == '/';
+  });
 }
 
 std::string printable_for_log(std::string_view bytes) {

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "catalogue/handlers.h"
-#include "platform/codepage.h"
 #include "platform/environment.h"
 #include "player/handlers.h"
 #include "shell/application.h"
@@ -14,13 +13,14 @@
 #include "shell/runtime_error.h"
 #include "shell/shell_handlers.h"
 #include "shell/units.h"
+#include "text/gbk.h"
 
 int main(int argc, char** argv) {
   shell::Application app(argc, argv);
   // Relative paths mean the program's folder, where the settings file lies;
   // an unreachable folder leaves the current one (every path used is full).
   std::error_code ignored;
-  std::filesystem::current_path(platform::gbk_to_utf8_bytes(platform::program_folder()), ignored);
+  std::filesystem::current_path(text::gbk_to_utf8(platform::program_folder()), ignored);
   shell::QtDialogs dialogs;
   // The program-wide state outlives the runtime whose handlers use it.
   shell::ProgramState state;

@@ -12,12 +12,12 @@
 #include "catalogue/track_files.h"
 #include "net/file_download.h"
 #include "net/text_encoding.h"
-#include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "shell/gbk_text.h"
 #include "shell/units.h"
+#include "text/gbk.h"
 
 namespace catalogue {
 
@@ -101,10 +101,10 @@ bool save_lyric_file(std::string_view folder, const TrackToSave& track) {
   const std::string file =
       path_in_folder(folder, track_file_name(track.song, track.singer, ".lrc"));
   if (file.empty()) return false;
-  const std::string bytes = net::gbk_to_utf8(fetch_lyric(track.rid));
+  const std::string bytes = text::gbk_to_utf8(fetch_lyric(track.rid));
   // A failed lyric request looks like a track without lyric: keep what is there.
   std::error_code ec;
-  if (bytes.empty() && std::filesystem::exists(platform::gbk_to_utf8_bytes(file), ec)) return false;
+  if (bytes.empty() && std::filesystem::exists(text::gbk_to_utf8(file), ec)) return false;
   return platform::write_whole_file(file, bytes);
 }
 

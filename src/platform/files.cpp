@@ -9,35 +9,27 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/codepage.h"
+#include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// One character of a GBK text: a lead byte of 0x80 or above starts a pair.
-std::size_t char_length(std::string_view text, std::size_t at) {
-  return (static_cast<unsigned char>(text[at]) >= 0x80 && at + 1 < text.size()) ? 2 : 1;
-}
-
 std::vector<std::string_view> characters(std::string_view text) {
   std::vector<std::string_view> out;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = char_length(text, i);
+    std::size_t n = text::char_length(text, i);
     out.push_back(text.substr(i, n));
     i += n;
   }
   return out;
 }
 
-char fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool same_character(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  if (a.size() == 1) return fold(a[0]) == fold(b[0]);
+  if (a.size() == 1) return text::ascii_lower(a[0]) == text::ascii_lower(b[0]);
   return a == b;
 }
 
@@ -59,7 +51,7 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::string disk_path(std::string_view path) {
-  return gbk_to_utf8_bytes(path);
+  return text::gbk_to_utf8(path);
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
@@ -105,8 +97,8 @@ std::vector<std::string> find_files(std::string_view pattern) {
     std::error_code status_ec;
     if (!fs::is_regular_file(it->status(status_ec))) continue;
     std::string on_disk = it->path().filename().string();
-    std::string name = utf8_to_gbk_bytes(on_disk);
-    if (gbk_to_utf8_bytes(name) != on_disk) continue;
+    std::string name = text::utf8_to_gbk(on_disk);
+    if (text::gbk_to_utf8(name) != on_disk) continue;
     if (wildcard_match(name_pattern, name)) names.push_back(std::move(name));
   }
   return names;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "text/ascii.h"
 
 namespace platform {
 namespace {
@@ -197,13 +198,7 @@ bool ScriptControl::set_language(std::string_view language) {
 
 bool ScriptControl::usable() const {
   auto is = [this](std::string_view served) {
-    if (served.size() != language_.size()) return false;
-    for (std::size_t i = 0; i < served.size(); ++i) {
-      char c = language_[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != served[i]) return false;
-    }
-    return true;
+    return text::equal_ignoring_case(language_, served);
   };
   return is("javascript") || is("jscript");
 }
@@ -290,13 +285,7 @@ bool script_value_bool(const ScriptValue& value) {
   if (const auto* boolean = std::get_if<bool>(&value)) return *boolean;
   if (const auto* number = std::get_if<double>(&value)) return *number != 0 && !std::isnan(*number);
   if (const auto* text = std::get_if<std::string>(&value)) {
-    if (text->size() != 4) return false;
-    for (std::size_t i = 0; i < 4; ++i) {
-      char c = (*text)[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != "true"[i]) return false;
-    }
-    return true;
+    return text::equal_ignoring_case(*text, "true");
   }
   return false;
 }

@@ -2,20 +2,17 @@
 
 #include <cstdint>
 
-#include "platform/codepage.h"
 #include "player/gbk_text.h"
+#include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace player {
 
 std::string lyric_path_of(std::string_view track_path) {
   constexpr std::string_view kTrack = ".mp3";
   if (track_path.size() < kTrack.size()) return {};
-  std::string_view tail = track_path.substr(track_path.size() - kTrack.size());
-  for (std::size_t i = 0; i < kTrack.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kTrack[i]) return {};
-  }
+  if (!text::equal_ignoring_case(track_path.substr(track_path.size() - kTrack.size()), kTrack))
+    return {};
   // "." is never the second byte of a double-byte character, so the ending
   // found byte by byte is the file's real extension.
   return std::string(track_path.substr(0, track_path.size() - kTrack.size())) + ".lrc";
@@ -60,7 +57,7 @@ bool is_valid_utf8(std::string_view bytes) {
 std::string lyric_text_of(std::string_view bytes) {
   std::size_t nul = bytes.find('\0');
   if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-  if (is_valid_utf8(bytes)) return platform::utf8_to_gbk_bytes(bytes);
+  if (is_valid_utf8(bytes)) return text::utf8_to_gbk(bytes);
   return std::string(bytes);
 }
 

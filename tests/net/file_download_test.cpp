@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "net/http_request.h"
-#include "platform/codepage.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST_F(FileDownload, NothingToReachWritesNothing) {
 TEST_F(FileDownload, GbkNamesAreWrittenAsUtf8OnDisk) {
   server.route("/a.mp3", Reply::text("abcd"));
   const std::string name_utf8 = "夜空信号 - 林小北.mp3";
-  const std::string target_gbk = platform::utf8_to_gbk_bytes((dir.path() / name_utf8).string());
+  const std::string target_gbk = text::utf8_to_gbk((dir.path() / name_utf8).string());
   ASSERT_EQ(download_to_file(server.base_url() + "/a.mp3", target_gbk), target_gbk);
   EXPECT_EQ(read_file(dir.path() / name_utf8), "abcd");
 }
