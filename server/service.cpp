@@ -18,6 +18,7 @@
 #include "server/tag_reader.h"
 #include "server/text_codec.h"
 #include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace server {
 namespace fs = std::filesystem;
@@ -199,7 +200,7 @@ struct CatalogueService::Impl {
   void search(const httplib::Request& req, httplib::Response& res) {
     library.refresh_if_changed();
     std::string key = req.get_param_value("key");
-    if (!is_valid_utf8(key)) key = gb18030_to_utf8(key);
+    if (!text::is_valid_utf8(key)) key = gb18030_to_utf8(key);
     const std::int64_t page = std::max<std::int64_t>(1, int_param(req, "pageNo", 1));
     const std::int64_t size =
         std::clamp<std::int64_t>(int_param(req, "pageSize", 30), 1, kMaxPageSize);

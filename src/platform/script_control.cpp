@@ -10,6 +10,7 @@
 
 #include "platform/codepage.h"
 #include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace platform {
 namespace {
@@ -74,19 +75,6 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-void append_utf8_unit(std::string& out, unsigned unit) {
-  if (unit < 0x80) {
-    out += static_cast<char>(unit);
-  } else if (unit < 0x800) {
-    out += static_cast<char>(0xC0 | (unit >> 6));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (unit >> 12));
-    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  }
-}
-
 // Program text → the engine's string form: each UTF-16 unit as its own UTF-8
 // sequence (CESU-8), so characters outside the basic plane become the surrogate
 // pairs that script string functions expect.
@@ -95,7 +83,7 @@ std::string engine_from_program(std::string_view gbk) {
   std::u16string wide = to_wide(gbk, kCodePageGbk);
   std::string out;
   out.reserve(wide.size() * 3);
-  for (char16_t unit : wide) append_utf8_unit(out, unit);
+  for (char16_t unit : wide) text::append_utf8(out, unit);
   return out;
 }
 

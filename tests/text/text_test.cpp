@@ -1,5 +1,5 @@
 // The text library: the GBK character step, GBK <-> UTF-8, ASCII case folding
-// and percent-escaping.
+// percent-escaping and UTF-8 sequences.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "text/ascii.h"
 #include "text/gbk.h"
 #include "text/percent.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -80,6 +81,31 @@ TEST(PercentEscape, EscapesWhatIsNotKept) {
   EXPECT_EQ(text::percent_escape("ab", [](unsigned char) { return false; }), "%61%62");
   EXPECT_EQ(text::percent_escape("\0\xFF"s, [](unsigned char) { return false; }), "%00%FF");
   EXPECT_EQ(text::percent_escape("", text::is_visible_ascii), "");
+}
+
+TEST(Utf8, TellsWellFormedSequencesAndWritesCodePoints) {
+  struct Case {
+    string bytes;
+    bool valid;
+  } cases[] = {
+      {"plain", true},
+      {kMiddleUtf8, true},
+      {"\xF0\x9F\x98\x80", true},   // U+1F600
+      {"\xC0\x80", false},          // overlong NUL
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xE4\xB8", false},          // cut short
+      {"\xD6\xD0", false},          // GBK, not UTF-8
+      {"", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::is_valid_utf8(c.bytes), c.valid) << c.bytes;
+  for (char32_t cp : {U'A', U'\u00E9', U'\u4E2D', U'\U0001F600'}) {
+    string out;
+    text::append_utf8(out, cp);
+    char32_t back = 0;
+    EXPECT_EQ(text::decode_utf8(out, 0, back), out.size());
+    EXPECT_EQ(back, cp);
+  }
 }
 
 }  // namespace
