@@ -17,8 +17,8 @@
 
 #include <cstdio>
 
-#include "text/gbk.h"
 #include "shell/qt_text.h"
+#include "text/gbk.h"
 
 namespace shell {
 namespace {
