@@ -81,6 +81,8 @@ void play_online_row(shell::Runtime& ui, shell::ProgramState& state) {
 void queue_double_click(shell::Runtime& ui, shell::ProgramState& state) {
   const int row = selected_row(ui, units::kQueueList);
   if (row < 0) return;
+  // Shown at once, and again by the playback's picture step: kept, the cover
+  // appears before the link and lyric requests.
   show_cover(ui, ui.cell(units::kQueueList, row, kColumnPicture));
   play_online_row(ui, state);
 }

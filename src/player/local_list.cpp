@@ -94,6 +94,7 @@ void add_song(shell::Runtime& ui, shell::ProgramState& state) {
 
   std::size_t slash = find_last(file, '/');
   std::string_view name = std::string_view(file).substr(slash == std::string::npos ? 0 : slash + 1);
+  // The entry reads up to the name's first dot ("a.b.mp3" shows "a"), as it always has.
   std::size_t dot = find_first(name, '.');
   std::string_view display =
       dot == std::string_view::npos ? std::string_view() : name.substr(0, dot);

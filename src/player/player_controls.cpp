@@ -188,6 +188,8 @@ void next_track(shell::Runtime& ui, shell::ProgramState& state) {
     int selected = selected_entry(ui);
     int target = 0;
     if (selected != -1 && selected + 1 != ui.list_count(u::kLocalList)) {
+      // The path after the entry's own, not the next entry's value: the same
+      // while the list is in adding order, and what the program has always played.
       open_path(ui, state, entry_value(ui, selected) + 1);
       target = selected + 1;
     } else {
