@@ -1,4 +1,5 @@
 #include "server/byte_range.h"
+#include "text/ascii.h"
 
 #include <optional>
 
@@ -29,10 +30,7 @@ RangeDecision decide_range(std::string_view header, std::int64_t size) {
   header = trim(header);
   constexpr std::string_view kUnit = "bytes=";
   if (header.size() <= kUnit.size()) return whole;
-  for (size_t i = 0; i < kUnit.size(); ++i) {
-    const char c = header[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != kUnit[i]) return whole;
-  }
+  if (!text::equal_ignoring_case(header.substr(0, kUnit.size()), kUnit)) return whole;
   const std::string_view ranges = trim(header.substr(kUnit.size()));
   if (ranges.find(',') != std::string_view::npos) return whole;
   const size_t dash = ranges.find('-');

@@ -8,6 +8,7 @@
 
 #include "server/tag_reader.h"
 #include "server/text_codec.h"
+#include "text/ascii.h"
 
 namespace server {
 namespace fs = std::filesystem;
@@ -49,10 +50,7 @@ FileStat stat_of(const fs::path& p) {
 
 bool has_mp3_extension(std::string_view name) {
   if (name.size() < 4) return false;
-  std::string ext(name.substr(name.size() - 4));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return ext == ".mp3";
+  return text::equal_ignoring_case(name.substr(name.size() - 4), ".mp3");
 }
 
 bool is_hidden(const fs::path& p) {

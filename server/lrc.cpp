@@ -1,4 +1,5 @@
 #include "server/lrc.h"
+#include "text/ascii.h"
 
 #include <algorithm>
 #include <optional>
@@ -63,11 +64,7 @@ std::optional<std::int64_t> parse_time_tag(std::string_view s, size_t pos, size_
 std::optional<std::int64_t> parse_offset_tag(std::string_view line) {
   constexpr std::string_view kTag = "[offset:";
   if (line.size() < kTag.size()) return std::nullopt;
-  std::string lower(line.substr(0, kTag.size()));
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  if (lower != kTag) return std::nullopt;
+  if (!text::equal_ignoring_case(line.substr(0, kTag.size()), kTag)) return std::nullopt;
   size_t pos = kTag.size();
   while (pos < line.size() && line[pos] == ' ') ++pos;
   bool negative = false;

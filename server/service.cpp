@@ -17,6 +17,8 @@
 #include "server/search.h"
 #include "server/tag_reader.h"
 #include "server/text_codec.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace server {
 namespace fs = std::filesystem;
@@ -106,22 +108,17 @@ std::optional<std::string> read_small_file(const fs::path& file, std::uintmax_t 
   return bytes;
 }
 
-std::string lower_ascii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return s;
-}
-
 // The ".lrc" beside `track`: same name, extension in any case.
 std::optional<fs::path> lyric_file_of(const fs::path& track) {
   fs::path exact = track;
   exact.replace_extension(".lrc");
   std::error_code ec;
   if (fs::is_regular_file(exact, ec)) return exact;
-  const std::string wanted = lower_ascii(exact.filename().string());
+  const std::string wanted = text::ascii_lowercase(exact.filename().string());
   for (fs::directory_iterator it(track.parent_path(), ec), end; !ec && it != end;
        it.increment(ec)) {
-    if (lower_ascii(it->path().filename().string()) == wanted && it->is_regular_file(ec)) {
+    if (text::ascii_lowercase(it->path().filename().string()) == wanted &&
+        it->is_regular_file(ec)) {
       return it->path();
     }
   }
@@ -136,7 +133,7 @@ std::optional<fs::path> folder_cover_of(const fs::path& track) {
   std::vector<fs::path> found(std::size(kNames));
   for (fs::directory_iterator it(track.parent_path(), ec), end; !ec && it != end;
        it.increment(ec)) {
-    const std::string name = lower_ascii(it->path().filename().string());
+    const std::string name = text::ascii_lowercase(it->path().filename().string());
     for (size_t i = 0; i < std::size(kNames); ++i) {
       if (name == kNames[i] && it->is_regular_file(ec)) found[i] = it->path();
     }
@@ -203,7 +200,7 @@ struct CatalogueService::Impl {
   void search(const httplib::Request& req, httplib::Response& res) {
     library.refresh_if_changed();
     std::string key = req.get_param_value("key");
-    if (!is_valid_utf8(key)) key = gb18030_to_utf8(key);
+    if (!text::is_valid_utf8(key)) key = gb18030_to_utf8(key);
     const std::int64_t page = std::max<std::int64_t>(1, int_param(req, "pageNo", 1));
     const std::int64_t size =
         std::clamp<std::int64_t>(int_param(req, "pageSize", 30), 1, kMaxPageSize);

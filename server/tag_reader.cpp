@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "server/text_codec.h"
+#include "text/utf8.h"
 
 namespace server {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 TagLib::String decode_8bit(const TagLib::ByteVector& data) {
   std::string_view bytes(data.data(), data.size());
   bytes = bytes.substr(0, bytes.find('\0'));
-  if (is_valid_utf8(bytes)) return TagLib::String(std::string(bytes), TagLib::String::UTF8);
+  if (text::is_valid_utf8(bytes)) return TagLib::String(std::string(bytes), TagLib::String::UTF8);
   if (looks_like_gbk_text(bytes)) {
     return TagLib::String(gb18030_to_utf8(bytes), TagLib::String::UTF8);
   }

@@ -8,9 +8,6 @@
 
 namespace server {
 
-// True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates).
-bool is_valid_utf8(std::string_view bytes);
-
 // GB18030 (a superset of GBK) → UTF-8. Bytes that are not valid GB18030 come
 // out as "?" and the conversion goes on.
 std::string gb18030_to_utf8(std::string_view bytes);

@@ -11,7 +11,6 @@
 
 #include "catalogue/charts.h"
 #include "catalogue/handlers.h"
-#include "platform/codepage.h"
 #include "platform/scripted_dialogs.h"
 #include "player/handlers.h"
 #include "shell/application.h"
@@ -20,6 +19,7 @@
 #include "shell/units.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ struct Program : OffscreenPlatform {
       const int row = ui.row_add(units::kSearchList);
       for (int c = 0; c < 5; ++c) ui.cell_set(units::kSearchList, row, c, "cell");
     }
-    ui.set_text(units::kSearchModeButton, shell::Prop::caption,
-                platform::utf8_to_gbk_bytes("加载更多"));
+    ui.set_text(units::kSearchModeButton, shell::Prop::caption, text::utf8_to_gbk("加载更多"));
     shell::Application::process_events();
   }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/json_document.h"
-#include "platform/codepage.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string read_fixture(const std::string& name) {
 std::string make_reply(const std::string& fixture, const std::string& list_path,
                        const std::string& list_member, int entries) {
   json::JsonDocument sample;
-  if (!sample.parse(platform::utf8_to_gbk_bytes(read_fixture(fixture)))) return {};
+  if (!sample.parse(text::utf8_to_gbk(read_fixture(fixture)))) return {};
   int available = sample.get_count(list_path);
   if (available <= 0) return {};
   const std::regex rid(R"re("rid":\d+)re");

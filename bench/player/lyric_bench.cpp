@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/codepage.h"
 #include "player/lyric_rules.h"
 #include "player/time_text.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string common_layout_lyric() {
 }
 
 void scan_at_position_change(benchmark::State& st) {
-  auto pieces = player::split_lyric_pieces(platform::utf8_to_gbk_bytes(common_layout_lyric()));
+  auto pieces = player::split_lyric_pieces(text::utf8_to_gbk(common_layout_lyric()));
   long long second = 0;
   for (auto _ : st) {
     auto line = player::matching_line(pieces, player::LyricRule::minute_second,

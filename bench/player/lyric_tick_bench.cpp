@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/codepage.h"
 #include "platform/scripted_dialogs.h"
 #include "player/handlers.h"
 #include "player/lyric_rules.h"
@@ -18,6 +17,7 @@
 #include "shell/runtime.h"
 #include "shell/shell_handlers.h"
 #include "shell/units.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ struct Window {
       std::snprintf(stamp, sizeof stamp, "[%02d:%02d.50]", s / 60, s % 60);
       text += std::string(stamp) + "这是一行歌词 " + std::to_string(s) + "\r\n";
     }
-    auto pieces = player::split_lyric_pieces(platform::utf8_to_gbk_bytes(text));
+    auto pieces = player::split_lyric_pieces(text::utf8_to_gbk(text));
     for (const std::string& p : pieces) ui->list_add(u::kLyricLinesList, p, 0);
     state.lyric_pieces.assign(pieces);
   }

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/application.h"
 #include "shell/runtime.h"
 #include "shell/shell_handlers.h"
 #include "shell/units.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Window {
     QApplication::processEvents();
     for (int i = 0; i < 100; ++i)
       lines.push_back(
-          platform::utf8_to_gbk_bytes("这是第" + std::to_string(i) + "行歌词 with some words\r\n"));
+          text::utf8_to_gbk("这是第" + std::to_string(i) + "行歌词 with some words\r\n"));
   }
   ~Window() {
     ui.reset();

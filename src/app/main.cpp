@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "catalogue/handlers.h"
-#include "platform/codepage.h"
 #include "platform/environment.h"
 #include "player/handlers.h"
 #include "shell/application.h"
@@ -17,11 +16,12 @@
 #include "shell/runtime_error.h"
 #include "shell/shell_handlers.h"
 #include "shell/units.h"
+#include "text/gbk.h"
 
 namespace {
 
 void print_help() {
-  const std::string settings = platform::gbk_to_utf8_bytes(platform::program_folder_path());
+  const std::string settings = text::gbk_to_utf8(platform::program_folder_path());
   std::printf(
       "usage: tunewell [--help | --version]\n"
       "Searches a catalogue service for songs, plays and downloads them (MP3 with\n"
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   // Relative paths mean the program's folder, where the settings file lies;
   // an unreachable folder leaves the current one (every path used is full).
   std::error_code ignored;
-  std::filesystem::current_path(platform::gbk_to_utf8_bytes(platform::program_folder()), ignored);
+  std::filesystem::current_path(text::gbk_to_utf8(platform::program_folder()), ignored);
   shell::QtDialogs dialogs;
   // The program-wide state outlives the runtime whose handlers use it.
   shell::ProgramState state;

@@ -6,6 +6,7 @@
 #include "net/http_request.h"
 #include "net/text_encoding.h"
 #include "shell/units.h"
+#include "text/gbk.h"
 
 namespace catalogue {
 namespace {
@@ -22,7 +23,7 @@ void load_chart(shell::Runtime& ui, int bang_id, std::string_view req_id, shell:
   args.headers = "csrf: " + std::string(kToken);
   args.cookies = std::string(kCookiesBeforeToken) + std::string(kToken);
   // The chart answers in plain UTF-8, not percent-encoded.
-  const std::string reply = net::utf8_to_gbk(net::fetch_text(chart_url(bang_id, req_id), args));
+  const std::string reply = text::utf8_to_gbk(net::fetch_text(chart_url(bang_id, req_id), args));
   json::JsonDocument doc;
   doc.parse(reply);
   append_track_rows(ui, view, doc, "data.musicList", kChartRows);

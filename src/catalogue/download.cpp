@@ -4,18 +4,20 @@
 #include <chrono>
 #include <filesystem>
 
-#include "catalogue/file_download.h"
+#include "catalogue/local_tracks.h"
 #include "catalogue/lyric.h"
 #include "catalogue/music_folder_setting.h"
 #include "catalogue/online_play.h"
 #include "catalogue/tab_lists.h"
 #include "catalogue/track_files.h"
+#include "net/file_download.h"
 #include "net/text_encoding.h"
-#include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "shell/gbk_text.h"
 #include "shell/units.h"
+#include "text/gbk.h"
 
 namespace catalogue {
 
@@ -57,13 +59,6 @@ class ProgressLabel {
   std::chrono::steady_clock::time_point painted_at_{};
 };
 
-// Every ".mp3" taken out of a file name, as the local list shows it.
-std::string without_mp3(std::string name) {
-  for (int at = net::find_text(name, ".mp3"); at > 0; at = net::find_text(name, ".mp3", at))
-    name.erase(static_cast<std::size_t>(at - 1), 4);
-  return name;
-}
-
 }  // namespace
 
 std::string download_progress_text(std::string_view track, long long received, long long total) {
@@ -80,7 +75,7 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
   const std::string link = resolve_play_link(ui, state, track.rid);
   std::string folder = read_music_folder_setting();
   if (folder.empty()) {
-    folder = ui.dialogs().choose_folder(gbk(u8"请选择MP3存放文件夹:"));
+    folder = ui.dialogs().choose_folder(kFolderPrompt);
     if (folder.empty()) folder = platform::fallback_download_folder() + "/";
     write_music_folder_setting(folder);
   }
@@ -89,31 +84,28 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
   if (file.empty() || link.empty()) return {};
   const std::string before = ui.text(units::kNowPlayingLabel, Prop::caption);
   ProgressLabel progress(ui, track);
-  if (!download_to_file(link, file, std::ref(progress))) return {};
+  std::string written = net::download_to_file(link, file, std::ref(progress));
+  if (written.empty()) return {};
   ui.set_text(units::kNowPlayingLabel, Prop::caption, before);
-  return folder;
+  return written;
 }
 
 void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
-                                  std::string_view folder, const TrackToSave& track) {
+                                  std::string_view file) {
   state.music_folder = read_music_folder_setting();
-  const std::string found =
-      find_first_file(path_in_folder(folder, track_file_name(track.song, track.singer, ".mp3")));
-  if (found.empty()) return;
-  state.local_song_paths.append(std::string(folder) + "/" + found);
-  ui.list_add(units::kLocalList, without_mp3(found),
-              static_cast<long long>(state.local_song_paths.size()));
+  add_local_track(ui, state, std::string(file),
+                  local_track_display(file.substr(file.rfind('/') + 1)));
 }
 
 bool save_lyric_file(std::string_view folder, const TrackToSave& track) {
   const std::string file =
       path_in_folder(folder, track_file_name(track.song, track.singer, ".lrc"));
   if (file.empty()) return false;
-  const std::string bytes = net::gbk_to_utf8(fetch_lyric(track.rid));
+  const std::string bytes = text::gbk_to_utf8(fetch_lyric(track.rid));
   // A failed lyric request looks like a track without lyric: keep what is there.
   std::error_code ec;
-  if (bytes.empty() && std::filesystem::exists(platform::gbk_to_utf8_bytes(file), ec)) return false;
-  return write_file_atomically(file, bytes);
+  if (bytes.empty() && std::filesystem::exists(text::gbk_to_utf8(file), ec)) return false;
+  return platform::write_whole_file(file, bytes);
 }
 
 void download_track(shell::Runtime& ui, shell::ProgramState& state) {
@@ -123,13 +115,13 @@ void download_track(shell::Runtime& ui, shell::ProgramState& state) {
   if (row < 0) return;
   const TrackToSave track{ui.cell(*list, row, kColumnRid), ui.cell(*list, row, kColumnSong),
                           ui.cell(*list, row, kColumnSinger)};
-  const std::string folder = save_track_file(ui, state, track);
-  if (folder.empty()) {
+  const std::string file = save_track_file(ui, state, track);
+  if (file.empty()) {
     ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk(u8"下载失败：") + display_name(track));
     return;
   }
-  add_downloaded_to_local_list(ui, state, folder, track);
-  save_lyric_file(folder, track);
+  add_downloaded_to_local_list(ui, state, file);
+  save_lyric_file(file.substr(0, file.rfind('/')), track);
 }
 
 }  // namespace catalogue

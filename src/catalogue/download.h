@@ -29,14 +29,15 @@ std::string download_progress_text(std::string_view track, long long received, l
 
 // Resolves the play link, finds the music folder (asking once with the folder
 // chooser, the program's folder when cancelled, remembered either way) and
-// downloads into it. Returns the folder used, or "" when the track was not saved.
+// downloads into it. Returns the path of the file written, or "" when the
+// track was not saved.
 std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
                             const TrackToSave& track);
 
 // Re-reads the remembered folder into `state.music_folder`, and appends the
-// saved file in `folder` to `state.local_song_paths` and the local list box.
+// saved `file` to `state.local_song_paths` and the local list box.
 void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
-                                  std::string_view folder, const TrackToSave& track);
+                                  std::string_view file);
 
 // Writes the track's lyric text as UTF-8 (no byte-order mark, no trailing line
 // break) to "song - singer.lrc" in `folder`. An empty lyric never replaces an

@@ -30,15 +30,4 @@ void write_music_folder_setting(std::string_view folder) {
   platform::write_profile_string(settings_file(), gbk(u8"列表"), gbk(u8"列表1"), folder);
 }
 
-std::string find_first_file(std::string_view path) {
-  if (path.empty()) return {};
-  const std::vector<std::string> found = platform::find_files(path);
-  if (found.empty()) return {};
-  // A song name may hold "*" or "?": prefer the file of exactly that name.
-  const std::string_view name = path.substr(path.rfind('/') + 1);
-  for (const std::string& f : found)
-    if (f == name) return f;
-  return found.front();
-}
-
 }  // namespace catalogue

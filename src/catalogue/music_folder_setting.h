@@ -10,7 +10,5 @@ namespace catalogue {
 std::string read_music_folder_setting();
 // Remembers `folder`. Writes the disk; a failed write is silent.
 void write_music_folder_setting(std::string_view folder);
-// The name (without folder) of the first file matching `path`, "" when none.
-std::string find_first_file(std::string_view path);
 
 }  // namespace catalogue

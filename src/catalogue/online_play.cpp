@@ -1,17 +1,16 @@
 #include "catalogue/online_play.h"
 
 #include "catalogue/lyric.h"
+#include "catalogue/playback.h"
 #include "catalogue/service_urls.h"
 #include "catalogue/tab_lists.h"
 #include "json/json_document.h"
 #include "net/http_request.h"
-#include "shell/gbk_text.h"
 #include "shell/media_player.h"
 #include "shell/units.h"
 
 namespace catalogue {
 
-using shell::gbk;
 namespace {
 
 using shell::Prop;
@@ -20,13 +19,6 @@ namespace units = shell::units;
 // Lyric follower interval: the queue follows closely, a straight listen less so.
 constexpr long long kQueueLyricTickMs = 20;
 constexpr long long kListLyricTickMs = 200;
-constexpr long long kPlayTickMs = 1000;
-
-void show_pause_button(shell::Runtime& ui) {
-  ui.set_flag(units::kPlayButton, Prop::visible, false);
-  ui.set_flag(units::kPauseButton, Prop::visible, true);
-}
-
 void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid) {
   const std::string link = resolve_play_link(ui, state, rid);
   ui.media_player(units::kMediaPlayer).open(link);
@@ -36,26 +28,16 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
                     bool picture_step) {
   const bool from_queue = source == units::kQueueList;
   const int row = selected_row(ui, source);
-  ui.set_text(units::kLyricLabel, Prop::caption, "");
-  // A seek bar left far along by the last track would clamp to this track's
-  // end and skip it: rewind it before the sound starts.
-  ui.set_number(units::kSeekBar, Prop::position, 0);
-  shell::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
-  // Sound first: the lyric and picture requests run while it plays.
-  media.play();
-  show_online_lyric(ui, state, ui.cell(source, row, kColumnRid));
-  if (picture_step) show_cover(ui, ui.cell(source, row, kColumnPicture));
-  const long long length = media.length_seconds();
-  ui.set_number(units::kSeekBar, Prop::maximum, length);
-  ui.set_number(units::kProgressBar, Prop::maximum, length);
-  ui.set_number(units::kPlayTimer, Prop::interval, kPlayTickMs);
-  ui.set_number(units::kLyricSecondsTimer, Prop::interval,
-                from_queue ? kQueueLyricTickMs : kListLyricTickMs);
   // The queue's cell 1 already reads song " - " singer.
   std::string entry = ui.cell(source, row, kColumnSong);
   if (!from_queue) entry += "-" + ui.cell(source, row, kColumnSinger);
-  ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk(u8"正在播放：") + entry);
-  ui.set_text(units::kStateButton, Prop::caption, gbk(u8"暂停"));
+  start_track(
+      ui, entry,
+      [&] {
+        show_online_lyric(ui, state, ui.cell(source, row, kColumnRid));
+        if (picture_step) show_cover(ui, ui.cell(source, row, kColumnPicture));
+      },
+      from_queue ? kQueueLyricTickMs : kListLyricTickMs);
 }
 
 }  // namespace
@@ -99,6 +81,8 @@ void play_online_row(shell::Runtime& ui, shell::ProgramState& state) {
 void queue_double_click(shell::Runtime& ui, shell::ProgramState& state) {
   const int row = selected_row(ui, units::kQueueList);
   if (row < 0) return;
+  // Shown at once, and again by the playback's picture step: kept, the cover
+  // appears before the link and lyric requests.
   show_cover(ui, ui.cell(units::kQueueList, row, kColumnPicture));
   play_online_row(ui, state);
 }

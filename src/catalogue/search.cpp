@@ -26,6 +26,8 @@ bool searchable(const std::string& text) {
 
 std::string request_search_page(shell::Runtime& ui, shell::ProgramState& state,
                                 std::string_view keyword) {
+  // Bumped before the mode is read, on purpose: a caption that is neither mode
+  // still uses up a page number, as the program always has.
   ++state.search_page;
   const std::string mode = ui.text(units::kSearchModeButton, Prop::caption);
   std::string reply;

@@ -1,6 +1,6 @@
 #include "catalogue/track_files.h"
 
-#include "platform/codepage.h"
+#include "text/gbk.h"
 
 namespace catalogue {
 namespace {
@@ -8,17 +8,12 @@ namespace {
 // The longest file name the disk takes, in bytes of its UTF-8 form.
 constexpr std::size_t kMaxNameBytes = 255;
 
-bool is_lead_byte(unsigned char c) {
-  return c >= 0x80;
-}
-
 // Bytes of the character at `i`: 1, 2, or 4 for a four-byte GB18030 sequence
 // (two pairs whose second bytes are digits).
 std::size_t char_length(std::string_view s, std::size_t i) {
-  if (!is_lead_byte(static_cast<unsigned char>(s[i])) || i + 1 >= s.size()) return 1;
+  if (text::char_length(s, i) == 1) return 1;
   const auto digit = [&](std::size_t k) { return s[k] >= '0' && s[k] <= '9'; };
-  if (digit(i + 1) && i + 3 < s.size() && is_lead_byte(static_cast<unsigned char>(s[i + 2])) &&
-      digit(i + 3))
+  if (digit(i + 1) && i + 3 < s.size() && text::char_length(s, i + 2) == 2 && digit(i + 3))
     return 4;
   return 2;
 }
@@ -30,7 +25,7 @@ std::string safe_name_part(std::string_view part) {
   out.reserve(part.size());
   for (std::size_t i = 0; i < part.size(); ++i) {
     const auto c = static_cast<unsigned char>(part[i]);
-    if (is_lead_byte(c) && i + 1 < part.size()) {
+    if (text::char_length(part, i) == 2) {
       out += part.substr(i, 2);
       ++i;
     } else if (c == '/' || c < 0x20 || c == 0x7F) {
@@ -46,7 +41,7 @@ std::string track_file_name(std::string_view song, std::string_view singer,
                             std::string_view extension) {
   const std::string stem = safe_name_part(song) + " - " + safe_name_part(singer);
   const std::string ext = safe_name_part(extension);
-  const std::size_t ext_bytes = platform::gbk_to_utf8_bytes(ext).size();
+  const std::size_t ext_bytes = text::gbk_to_utf8(ext).size();
   const std::size_t budget = ext_bytes < kMaxNameBytes ? kMaxNameBytes - ext_bytes : 0;
   // Keep whole characters while their UTF-8 form still fits; stops early on a
   // hostile, very long name.
@@ -54,7 +49,7 @@ std::string track_file_name(std::string_view song, std::string_view singer,
   std::size_t keep = 0;
   for (std::size_t i = 0; i < stem.size();) {
     const std::size_t len = char_length(stem, i);
-    used += platform::gbk_to_utf8_bytes(std::string_view(stem).substr(i, len)).size();
+    used += text::gbk_to_utf8(std::string_view(stem).substr(i, len)).size();
     if (used > budget) break;
     i += len;
     keep = i;

@@ -101,30 +101,30 @@ std::string JsonDocument::to_json() {
 void JsonDocument::set_member(std::string_view path, std::string& value, bool is_object) {
   if (is_object) {
     if (value.empty()) value = "{}";
-    eval(path_a(path) + "= eval(" + value + ")");
+    eval(dotted_path(path) + "= eval(" + value + ")");
   } else {
-    eval(path_a(path) + "='" + value + "'");
+    eval(dotted_path(path) + "='" + value + "'");
   }
 }
 
 void JsonDocument::set_member_expr(std::string_view path, std::string_view expression) {
-  eval(path_a(path) + "= eval(" + std::string(expression) + ")");
+  eval(dotted_path(path) + "= eval(" + std::string(expression) + ")");
 }
 
 void JsonDocument::set_number(std::string_view path, double number) {
-  eval(path_a(path) + "=" + format_13g(number));
+  eval(dotted_path(path) + "=" + format_13g(number));
 }
 
 double JsonDocument::get_number(std::string_view path) {
-  return platform::script_value_number(eval(path_a(path)));
+  return platform::script_value_number(eval(dotted_path(path)));
 }
 
 std::string JsonDocument::get_member_json(std::string_view path) {
-  return eval_text("JSON.stringify(" + path_a(path) + ")");
+  return eval_text("JSON.stringify(" + dotted_path(path) + ")");
 }
 
 std::string JsonDocument::get_text(std::string_view path, bool as_json) {
-  std::string p = path_b(path);
+  std::string p = indexable_path(path);
   if (as_json) return eval_text("JSON.stringify(" + p + ")");
   // One evaluation gives the value with its type: a number is shown with 13
   // significant digits, so whole numbers (ids) have no point.
@@ -135,32 +135,33 @@ std::string JsonDocument::get_text(std::string_view path, bool as_json) {
 
 JsonDocument JsonDocument::get_object(std::string_view path) {
   if (!engine_) return JsonDocument(name_, nullptr, create_engine_);
-  return document_from_json(eval_text("JSON.stringify(" + path_b(path) + ")"));
+  return document_from_json(eval_text("JSON.stringify(" + indexable_path(path) + ")"));
 }
 
 int JsonDocument::get_count(std::string_view path) {
   // Only arrays and objects have items: counting a text's characters would
   // make the readers fill rows from a reply that holds an error message.
-  double count = platform::script_value_number(eval(
-      "(function(c){return c!==null&&typeof c=='object'?get__count(c):0})(" + path_d(path) + ")"));
+  double count = platform::script_value_number(
+      eval("(function(c){return c!==null&&typeof c=='object'?get__count(c):0})(" +
+           indexable_path_or_root(path) + ")"));
   if (!(count > 0)) return 0;
   return static_cast<int>(std::min(count, static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 void JsonDocument::push(std::string_view value, std::string_view path, bool is_object) {
-  std::string p = path_c(path);
+  std::string p = dotted_path_or_root(path);
   eval("if (Object.prototype.toString.call(" + p + ") != '[object Array]') { " + p +
        "=new Array();} " + p + ".push(" + quoted(value, is_object) + ")");
 }
 
 JsonDocument JsonDocument::get_item_object(int index, std::string_view path) {
   if (!engine_) return JsonDocument(name_, nullptr, create_engine_);
-  return document_from_json(
-      eval_text("JSON.stringify(" + path_c(path) + "[" + std::to_string(index) + "])"));
+  return document_from_json(eval_text("JSON.stringify(" + dotted_path_or_root(path) + "[" +
+                                      std::to_string(index) + "])"));
 }
 
 std::string JsonDocument::get_item_text(int index, std::string_view path, bool as_json) {
-  std::string item = path_c(path) + "[" + std::to_string(index) + "]";
+  std::string item = dotted_path_or_root(path) + "[" + std::to_string(index) + "]";
   if (as_json) return eval_text("JSON.stringify(" + item + ")");
   return eval_text(item);
 }
@@ -185,11 +186,11 @@ void JsonDocument::delete_item_at(std::string_view path) {
   for (char c : index)
     if (c < '0' || c > '9') return;
   // Spliced in place: the array never round-trips through script source.
-  eval(path_d(path.substr(0, open)) + ".splice(" + std::string(index) + ",1)");
+  eval(indexable_path_or_root(path.substr(0, open)) + ".splice(" + std::string(index) + ",1)");
 }
 
 void JsonDocument::delete_member(std::string_view path) {
-  eval("delete " + path_a(path));
+  eval("delete " + dotted_path(path));
 }
 
 void JsonDocument::reset(int type_code) {
@@ -206,7 +207,7 @@ bool JsonDocument::set_root(std::string_view value, bool is_object) {
 }
 
 bool JsonDocument::exists(std::string_view path) {
-  return platform::script_value_bool(eval(path_a(path) + " !=null"));
+  return platform::script_value_bool(eval(dotted_path(path) + " !=null"));
 }
 
 int JsonDocument::member_names(std::vector<std::string>& names, std::string_view path) {
@@ -219,7 +220,7 @@ int JsonDocument::member_names(std::vector<std::string>& names, std::string_view
       eval("ary=(function(o){var a=[];for(var k in o){"
            "if((k=='toJSONString'||k=='parseJSON')&&!Object.prototype.hasOwnProperty.call(o,k))"
            "continue;a.push(k)}return a})(" +
-           path_d(path) + ");ary.length"));
+           indexable_path_or_root(path) + ");ary.length"));
   for (int i = 0; i < static_cast<int>(count); ++i)
     names.push_back(eval_text("ary[" + std::to_string(i) + "]"));
   eval("ary=null");
@@ -233,7 +234,7 @@ int JsonDocument::get_type(std::string_view path) {
       "if(t=='string')return 6;if(t=='number')return 2;if(t=='boolean')return 1;"
       "if(t=='object')return Object.prototype.toString.call(v)=='[object Array]'?5:4;"
       "return -1})(" +
-      path_d(path) + ")");
+      indexable_path_or_root(path) + ")");
   if (const auto* number = std::get_if<double>(&code)) return static_cast<int>(*number);
   return kTypeOther;
 }
@@ -252,21 +253,21 @@ std::string JsonDocument::eval_text(const std::string& script) {
   return platform::script_value_text(eval(script));
 }
 
-std::string JsonDocument::path_a(std::string_view path) const {
+std::string JsonDocument::dotted_path(std::string_view path) const {
   return name_ + "." + std::string(path);
 }
 
-std::string JsonDocument::path_b(std::string_view path) const {
+std::string JsonDocument::indexable_path(std::string_view path) const {
   if (!path.empty() && path.front() == '[') return name_ + std::string(path);
-  return path_a(path);
+  return dotted_path(path);
 }
 
-std::string JsonDocument::path_c(std::string_view path) const {
-  return path.empty() ? name_ : path_a(path);
+std::string JsonDocument::dotted_path_or_root(std::string_view path) const {
+  return path.empty() ? name_ : dotted_path(path);
 }
 
-std::string JsonDocument::path_d(std::string_view path) const {
-  return path.empty() ? name_ : path_b(path);
+std::string JsonDocument::indexable_path_or_root(std::string_view path) const {
+  return path.empty() ? name_ : indexable_path(path);
 }
 
 JsonDocument JsonDocument::document_from_json(const std::string& json_text) const {

@@ -145,10 +145,13 @@ class JsonDocument {
   bool load(std::string_view text);
   platform::ScriptValue eval(const std::string& script);
   std::string eval_text(const std::string& script);
-  std::string path_a(std::string_view path) const;
-  std::string path_b(std::string_view path) const;
-  std::string path_c(std::string_view path) const;
-  std::string path_d(std::string_view path) const;
+  // Script expressions for a path below the document. `dotted_path` always
+  // writes "da." + path; `indexable_path` appends a path that starts with "["
+  // directly ("da[0]"). The `_or_root` forms give the document itself for "".
+  std::string dotted_path(std::string_view path) const;
+  std::string indexable_path(std::string_view path) const;
+  std::string dotted_path_or_root(std::string_view path) const;
+  std::string indexable_path_or_root(std::string_view path) const;
   JsonDocument document_from_json(const std::string& json_text) const;
 
   std::string name_;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "net/cookies.h"
+#include "net/request.h"
 #include "net/text_encoding.h"
-#include "net/url_parts.h"
 #include "platform/internet.h"
 
 namespace net {
@@ -72,18 +72,6 @@ void read_reply_headers(RequestArgs& args) {
   merge_cookies(args.cookies, args.set_cookies);
 }
 
-platform::InternetHandle* open_session(const std::string& agent, bool with_proxy,
-                                       const std::string& proxy_list) {
-  auto* session = platform::internet_open(
-      agent, with_proxy ? platform::InternetAccess::named_proxy : platform::InternetAccess::direct,
-      with_proxy ? proxy_list : "", "", 0);
-  if (session) {
-    TimeOuts t = time_outs();
-    platform::internet_set_time_outs(session, t.connect, t.idle);
-  }
-  return session;
-}
-
 }  // namespace
 
 void set_time_outs(TimeOuts t) {
@@ -97,60 +85,40 @@ TimeOuts time_outs() {
 
 std::string http_request(const std::string& url, RequestArgs& args) {
   using namespace platform;
-  const char* verb = args.method == 1 ? "POST" : "GET";
-  std::string agent = agent_for(args.headers);
-
-  InternetHandle* session =
-      open_session(agent, args.proxy.has_value(), "http=" + args.proxy.value_or(""));
-  if (!session) return {};
-  InternetHandle* connection =
-      internet_connect(session, url_host(url), url_port(url), "", "", kServiceHttp, 0);
-  if (!connection) {
-    internet_close_handle(session);
-    return {};
-  }
-
-  unsigned flags = kFlagReload | kFlagNeedFile | kFlagNoCookies;
-  if (args.no_redirect) flags |= kFlagNoAutoRedirect;
-  bool secure = url.size() >= 5 && find_text(url.substr(0, 5), "https", 1, false) == 1;
-  flags |= secure ? kFlagSecure : kFlagIgnoreRedirectToHttps;
-
-  InternetHandle* request =
-      http_open_request(connection, verb, url_path(url), "HTTP/1.1", "", flags);
-  if (!request) {
-    internet_close_handle(connection);
-    internet_close_handle(session);
-    return {};
-  }
-
-  add_default_headers(url, args);
-
-  if (args.method != 0) {
-    if (args.post_bytes.empty()) args.post_bytes = up_to_nul(args.post_text);
-    http_send_request(request, args.headers, args.post_bytes, true);
-  } else {
-    http_send_request(request, args.headers, "", false);
-  }
-
+  Request::Options options;
+  options.verb = args.method == 1 ? "POST" : "GET";
+  const std::string agent = agent_for(args.headers);
+  options.agent = agent;
+  if (args.proxy) options.proxy_list = "http=" + *args.proxy;
+  options.flags = kFlagReload | kFlagNeedFile | kFlagNoCookies;
+  if (args.no_redirect) options.flags |= kFlagNoAutoRedirect;
   std::string body;
-  std::vector<char> buffer(kChunk, '\0');
-  for (;;) {
-    size_t count = 0;
-    internet_read_file(request, buffer.data(), kChunk, &count);
-    if (count == 0) break;
-    body.append(buffer.data(), count);
+  {
+    Request request(url, options);
+    if (!request.is_open()) return {};
+
+    add_default_headers(url, args);
+
+    if (args.method != 0) {
+      if (args.post_bytes.empty()) args.post_bytes = up_to_nul(args.post_text);
+      request.send(args.headers, args.post_bytes, true);
+    } else {
+      request.send(args.headers);
+    }
+
+    std::vector<char> buffer(kChunk, '\0');
+    for (;;) {
+      size_t count = 0;
+      request.read(buffer.data(), kChunk, &count);
+      if (count == 0) break;
+      body.append(buffer.data(), count);
+    }
+    // A request that timed out failed, whatever part of a body came before.
+    if (request.timed_out()) body.clear();
+
+    args.raw_headers.assign(kHeaderBuffer, ' ');
+    if (auto block = request.raw_headers(kHeaderBuffer)) args.raw_headers = up_to_nul(*block);
   }
-  // A request that timed out failed, whatever part of a body came before.
-  if (internet_last_error(request) == InternetError::timed_out) body.clear();
-
-  args.raw_headers.assign(kHeaderBuffer, ' ');
-  if (auto block = http_query_raw_headers(request, kHeaderBuffer))
-    args.raw_headers = up_to_nul(*block);
-
-  internet_close_handle(request);
-  internet_close_handle(connection);
-  internet_close_handle(session);
-
   read_reply_headers(args);
   return body;
 }

@@ -4,9 +4,14 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "text/ascii.h"
+#include "text/gbk.h"
+#include "text/percent.h"
 
 namespace net {
 namespace {
+
+using text::char_length;
 
 // The text as the program sees it: up to its first NUL.
 std::string_view up_to_nul(std::string_view text) {
@@ -16,16 +21,6 @@ std::string_view up_to_nul(std::string_view text) {
 
 bool is_lead(unsigned char c) {
   return c >= 0x80;
-}
-
-char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Length in bytes of the character starting at `i`: two after a lead byte,
-// unless the text ends there.
-size_t char_length(std::string_view text, size_t i) {
-  return (is_lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
 }
 
 bool is_space_at(std::string_view text, size_t i, size_t len) {
@@ -44,8 +39,8 @@ bool matches_at(std::string_view text, size_t at, std::string_view what, bool ca
     char b = what[k];
     bool single = !second_of_pair && !is_lead(static_cast<unsigned char>(b));
     if (!case_sensitive && single) {
-      a = fold(a);
-      b = fold(b);
+      a = text::ascii_upper(a);
+      b = text::ascii_upper(b);
     }
     if (a != b) return false;
     second_of_pair = !second_of_pair && is_lead(static_cast<unsigned char>(what[k]));
@@ -68,7 +63,7 @@ constexpr std::string_view kQuoteEscape = "#\xD2\xFD\xBA\xC5";
 
 int hex_position(char c) {
   static constexpr std::string_view digits = "0123456789ABCDEF";
-  size_t at = digits.find(fold(c));
+  size_t at = digits.find(text::ascii_upper(c));
   return at == std::string_view::npos ? -1 : static_cast<int>(at) + 1;
 }
 
@@ -96,33 +91,15 @@ std::string from_utf16(std::string_view utf16, unsigned code_page) {
   return std::string(up_to_nul(platform::from_wide(wide, code_page)));
 }
 
-std::string utf8_to_gbk(std::string_view utf8) {
-  return from_utf16(to_utf16(utf8, kCodePageUtf8), kCodePageGbk);
-}
-
-std::string gbk_to_utf8(std::string_view gbk) {
-  return from_utf16(to_utf16(gbk, kCodePageGbk), kCodePageUtf8);
-}
-
 std::string url_encode(std::string_view text, bool keep_unreserved, bool to_utf8) {
   if (text.empty()) return {};
-  std::string source = to_utf8 ? gbk_to_utf8(text) : std::string(text);
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(source.size() * 3);
-  for (char ch : source) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    bool unreserved = c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-                      (c >= 'a' && c <= 'z');
-    if (keep_unreserved && unreserved) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 0x0F]);
-    }
-  }
-  return out;
+  // Converted, the text ends at its first NUL as every converted text does.
+  const std::string source = to_utf8 ? text::gbk_to_utf8(up_to_nul(text)) : std::string(text);
+  if (!keep_unreserved) return text::percent_escape(source, [](unsigned char) { return false; });
+  return text::percent_escape(source, [](unsigned char c) {
+    return c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+           (c >= 'a' && c <= 'z');
+  });
 }
 
 std::string url_decode(std::string_view text, bool to_gbk) {
@@ -140,7 +117,7 @@ std::string url_decode(std::string_view text, bool to_gbk) {
     if (byte != 0) out.push_back(static_cast<char>(byte));
     i += 2;
   }
-  return to_gbk ? utf8_to_gbk(out) : out;
+  return to_gbk ? text::utf8_to_gbk(out) : out;
 }
 
 int find_text(std::string_view text, std::string_view what, int start, bool case_sensitive) {
@@ -161,13 +138,11 @@ int find_text_last(std::string_view text, std::string_view what) {
 std::vector<std::string> split_text(std::string_view text, char delimiter) {
   std::vector<std::string> pieces;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const bool lead = static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size();
-    if (!lead && text[i] == delimiter) {
+  for (std::size_t i = 0; i < text.size(); i += char_length(text, i)) {
+    if (char_length(text, i) == 1 && text[i] == delimiter) {
       pieces.emplace_back(text.substr(start, i - start));
       start = i + 1;
     }
-    i += lead ? 2 : 1;
   }
   if (start < text.size()) pieces.emplace_back(text.substr(start));
   return pieces;

@@ -21,9 +21,6 @@ std::string to_utf16(std::string_view text, unsigned code_page = kCodePageUtf8);
 // cut at its first NUL. Characters the page lacks become "?".
 std::string from_utf16(std::string_view utf16, unsigned code_page = kCodePageAnsi);
 
-std::string utf8_to_gbk(std::string_view utf8);
-std::string gbk_to_utf8(std::string_view gbk);
-
 // Percent-encodes every byte as "%XX" (upper-case hex). With `keep_unreserved`
 // the bytes "-", ".", digits and ASCII letters stay as they are. With `to_utf8`
 // the text is converted from GBK to UTF-8 first. "" gives "".

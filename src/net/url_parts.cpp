@@ -3,25 +3,19 @@
 #include <algorithm>
 
 #include "net/text_encoding.h"
+#include "text/ascii.h"
 
 namespace net {
 namespace {
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool starts_with_https(std::string_view url) {
-  return lower_ascii(url.substr(0, 5)) == "https";
+  return text::ascii_lowercase(url.substr(0, 5)) == "https";
 }
 
 }  // namespace
 
 std::string url_host(std::string_view url, bool keep_port) {
-  std::string u = lower_ascii(url);
+  std::string u = text::ascii_lowercase(url);
   if (u.empty() || u.back() != '/') u += '/';
   std::string host;
   if (u.compare(0, 8, "https://") == 0) {

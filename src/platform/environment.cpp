@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "platform/codepage.h"
+#include "text/gbk.h"
 
 namespace platform {
 namespace {
@@ -84,7 +84,7 @@ std::string user_dirs_value(std::string_view quoted, const std::string& home) {
 }  // namespace
 
 std::string program_folder_path() {
-  return utf8_to_gbk_bytes(settings_place().folder.string());
+  return text::utf8_to_gbk(settings_place().folder.string());
 }
 
 std::string program_folder() {
@@ -98,7 +98,7 @@ std::string program_folder() {
     if (!std::filesystem::exists(place.folder / name, ec) && std::filesystem::exists(earlier, ec))
       std::filesystem::copy_file(earlier, place.folder / name, ec);
   }
-  return utf8_to_gbk_bytes(place.folder.string());
+  return text::utf8_to_gbk(place.folder.string());
 }
 
 std::string user_music_folder() {
@@ -113,13 +113,13 @@ std::string user_music_folder() {
     }
   }
   if (music.empty()) music = home.empty() ? std::string("/Music") : home + "/Music";
-  return utf8_to_gbk_bytes(music);
+  return text::utf8_to_gbk(music);
 }
 
 std::string fallback_download_folder() {
   const std::string folder = user_music_folder() + "/Tunewell";
   std::error_code ec;
-  std::filesystem::create_directories(gbk_to_utf8_bytes(folder), ec);
+  std::filesystem::create_directories(text::gbk_to_utf8(folder), ec);
   return folder;
 }
 

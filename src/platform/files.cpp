@@ -4,41 +4,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "platform/codepage.h"
+#include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// One character of a GBK text: a lead byte of 0x80 or above starts a pair.
-std::size_t char_length(std::string_view text, std::size_t at) {
-  return (static_cast<unsigned char>(text[at]) >= 0x80 && at + 1 < text.size()) ? 2 : 1;
-}
-
 std::vector<std::string_view> characters(std::string_view text) {
   std::vector<std::string_view> out;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = char_length(text, i);
+    std::size_t n = text::char_length(text, i);
     out.push_back(text.substr(i, n));
     i += n;
   }
   return out;
 }
 
-char fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool same_character(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  if (a.size() == 1) return fold(a[0]) == fold(b[0]);
+  if (a.size() == 1) return text::ascii_lower(a[0]) == text::ascii_lower(b[0]);
   return a == b;
 }
 
@@ -60,7 +51,7 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::string disk_path(std::string_view path) {
-  return gbk_to_utf8_bytes(path);
+  return text::gbk_to_utf8(path);
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
@@ -106,8 +97,8 @@ std::vector<std::string> find_files(std::string_view pattern) {
     std::error_code status_ec;
     if (!fs::is_regular_file(it->status(status_ec))) continue;
     std::string on_disk = it->path().filename().string();
-    std::string name = utf8_to_gbk_bytes(on_disk);
-    if (gbk_to_utf8_bytes(name) != on_disk) continue;
+    std::string name = text::utf8_to_gbk(on_disk);
+    if (text::gbk_to_utf8(name) != on_disk) continue;
     if (wildcard_match(name_pattern, name)) names.push_back(std::move(name));
   }
   return names;
@@ -126,27 +117,54 @@ std::optional<std::string> read_whole_file(std::string_view path, std::size_t ma
   return bytes;
 }
 
-bool write_whole_file(std::string_view path, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::string target = disk_path(path);
-  // Follow a link so that the link itself stays and its target is replaced.
+ReplacingFile::ReplacingFile(std::string_view path) : target_(disk_path(path)) {
   std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved.string();
+  if (fs::is_symlink(target_, ec)) {
+    fs::path resolved = fs::canonical(target_, ec);
+    if (!ec) target_ = resolved.string();
   }
   struct stat old_stat {};
-  bool existed = ::stat(target.c_str(), &old_stat) == 0;
-  std::string temp =
-      target + ".tw" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = write_all(fd, bytes);
-  if (ok && existed) ::fchmod(fd, old_stat.st_mode & 07777);
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (::stat(target_.c_str(), &old_stat) == 0) {
+    mode_ = old_stat.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_ = 0666 & ~mask;
+  }
+  const fs::path target(target_);
+  std::string name = target.filename().string();
+  // Keep the name within the disk's limit whatever the target's length.
+  if (name.size() > 200) name = "tunewell";
+  std::string pattern = (target.parent_path() / ("." + name + ".part-XXXXXX")).string();
+  fd_ = ::mkstemp(pattern.data());
+  created_ = fd_ >= 0;
+  temp_ = pattern;
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (created_ && !committed_) ::unlink(temp_.c_str());
+}
+
+bool ReplacingFile::write(std::string_view bytes) {
+  return fd_ >= 0 && write_all(fd_, bytes);
+}
+
+bool ReplacingFile::commit() {
+  if (fd_ < 0) return false;
+  // mkstemp makes the file private; the file it replaces decides.
+  ::fchmod(fd_, static_cast<mode_t>(mode_));
+  const bool synced = ::fsync(fd_) == 0;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!synced || !closed || ::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+  committed_ = true;
+  return true;
+}
+
+bool write_whole_file(std::string_view path, std::string_view bytes) {
+  ReplacingFile file(path);
+  return file.write(bytes) && file.commit();
 }
 
 }  // namespace platform

@@ -29,8 +29,36 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 std::optional<std::string> read_whole_file(
     std::string_view path, std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
-// Replaces the file at `path` with `bytes`: written beside it first and then
-// renamed over it, so a failure leaves the old file intact. False on failure.
+// A new content for the file at a GBK path, written piece by piece into a
+// hidden temporary file beside it and renamed over it by `commit`, so a reader
+// sees the old or the new content, never a part. A link is followed: the link
+// stays and its target is replaced. The replaced file keeps its permissions; a
+// new one gets the ordinary ones. Without a successful `commit` the temporary
+// file is removed and the old file stays as it was.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(std::string_view path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // False when the temporary file could not be made (say, no such folder).
+  bool ok() const { return fd_ >= 0; }
+  bool write(std::string_view bytes);
+  // Flushes to disk and renames into place. True when the file was replaced.
+  bool commit();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool created_ = false;
+  bool committed_ = false;
+  unsigned mode_ = 0;
+};
+
+// Replaces the file at `path` with `bytes` through a ReplacingFile. False on
+// failure, with the old file intact.
 bool write_whole_file(std::string_view path, std::string_view bytes);
 
 // The UTF-8 name on disk of a GBK path.

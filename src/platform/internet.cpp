@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "text/percent.h"
 
 namespace platform {
 
@@ -171,19 +172,7 @@ std::string proxy_for(const SessionSettings& s, std::string_view scheme) {
 
 // Bytes that may not stand raw in a request line are escaped, as a browser does.
 std::string escape_object(std::string_view object) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : object) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c >= 0x7F) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0x0F];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+  return text::percent_escape(object, text::is_visible_ascii);
 }
 
 // The caller's header lines, in order. curl drops a header written "Name:"

@@ -17,8 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/environment.h"
+#include "text/ascii.h"
+#include "text/gbk.h"
+#include "text/percent.h"
 
 namespace platform {
 namespace {
@@ -42,14 +44,10 @@ bool gst_started() {
   return ok;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using text::ascii_lowercase;
 
 bool same_word(std::string_view a, std::string_view b) {
-  return lower(a) == lower(b);
+  return text::equal_ignoring_case(a, b);
 }
 
 std::vector<std::string_view> words_of(std::string_view command) {
@@ -83,31 +81,22 @@ std::string scheme_of(std::string_view text) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
   }
-  return lower(text.substr(0, end));
+  return ascii_lowercase(text.substr(0, end));
 }
 
 // Links from outside services may carry spaces or raw UTF-8; the URI parsers
 // below playbin reject those, so escape them and leave everything else alone.
 std::string escape_url(std::string_view url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : url) {
-    if (c <= 0x20 || c >= 0x7F ||
-        std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return text::percent_escape(url, [](unsigned char c) {
+    return text::is_visible_ascii(c) &&
+           std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) == std::string_view::npos;
+  });
 }
 
 // The URI playbin reads for the program's element (a GBK path or a URL), or
 // "" when the element names nothing this adapter plays.
 std::string uri_of(std::string_view element) {
-  const std::string utf8 = gbk_to_utf8_bytes(element);
+  const std::string utf8 = text::gbk_to_utf8(element);
   if (utf8.empty() || utf8.find('\0') != std::string::npos) return "";
   const std::string scheme = scheme_of(utf8);
   if (scheme == "http" || scheme == "https" || scheme == "file") return escape_url(utf8);
@@ -382,7 +371,7 @@ bool Mci::send(std::string_view command, std::string* reply, std::size_t reply_s
   Medium& m = *medium_;
   std::string answer;
   bool ok = false;
-  const std::string verb = lower(w[0]);
+  const std::string verb = ascii_lowercase(w[0]);
 
   if (verb == "close" && w.size() == 2) {
     medium_.reset();
@@ -398,7 +387,7 @@ bool Mci::send(std::string_view command, std::string* reply, std::size_t reply_s
     ok = m.play(0, false, open_timeout_ms_);
   } else if (verb == "status" && w.size() >= 3) {
     m.pump();
-    const std::string item = lower(w[2]);
+    const std::string item = ascii_lowercase(w[2]);
     if (item == "position" && w.size() == 3) {
       answer = std::to_string(m.position_ms());
       ok = true;

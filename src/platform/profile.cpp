@@ -3,8 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/files.h"
+#include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace platform {
 namespace {
@@ -42,10 +43,8 @@ std::string_view trim(std::string_view s) {
 
 // Position of byte `c` in a GBK text, stepping over double-byte characters.
 std::size_t find_char(std::string_view s, char c) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = 0; i < s.size(); i += text::char_length(s, i))
     if (s[i] == c) return i;
-    if (static_cast<unsigned char>(s[i]) >= 0x80) ++i;
-  }
   return std::string_view::npos;
 }
 
@@ -59,9 +58,7 @@ bool same_name(std::string_view a, std::string_view b) {
       ++i;
       continue;
     }
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (text::ascii_lower(x) != text::ascii_lower(y)) return false;
   }
   return true;
 }
@@ -101,7 +98,7 @@ std::string cut_to_buffer(std::string_view s, std::size_t buffer_size) {
   if (s.size() <= limit) return std::string(s);
   std::size_t end = 0;
   while (end < limit) {
-    std::size_t n = static_cast<unsigned char>(s[end]) >= 0x80 ? 2 : 1;
+    std::size_t n = text::char_length(s, end);
     if (end + n > limit) break;
     end += n;
   }
@@ -121,7 +118,7 @@ Content load(std::string_view file) {
   if (!bytes) return c;
   if (std::string_view(*bytes).substr(0, kUtf8Bom.size()) == kUtf8Bom) {
     c.utf8 = true;
-    c.text = utf8_to_gbk_bytes(std::string_view(*bytes).substr(kUtf8Bom.size()));
+    c.text = text::utf8_to_gbk(std::string_view(*bytes).substr(kUtf8Bom.size()));
   } else {
     c.text = std::move(*bytes);
   }
@@ -206,7 +203,7 @@ bool write_profile_string(std::string_view file, std::string_view section, std::
     append_line("[" + std::string(section) + "]", eol);
     append_line(new_entry(), eol);
   }
-  if (content.utf8) out = std::string(kUtf8Bom) + gbk_to_utf8_bytes(out);
+  if (content.utf8) out = std::string(kUtf8Bom) + text::gbk_to_utf8(out);
   return write_whole_file(file, out);
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace platform {
 namespace {
@@ -73,19 +75,6 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-void append_utf8_unit(std::string& out, unsigned unit) {
-  if (unit < 0x80) {
-    out += static_cast<char>(unit);
-  } else if (unit < 0x800) {
-    out += static_cast<char>(0xC0 | (unit >> 6));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (unit >> 12));
-    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  }
-}
-
 // Program text → the engine's string form: each UTF-16 unit as its own UTF-8
 // sequence (CESU-8), so characters outside the basic plane become the surrogate
 // pairs that script string functions expect.
@@ -94,7 +83,7 @@ std::string engine_from_program(std::string_view gbk) {
   std::u16string wide = to_wide(gbk, kCodePageGbk);
   std::string out;
   out.reserve(wide.size() * 3);
-  for (char16_t unit : wide) append_utf8_unit(out, unit);
+  for (char16_t unit : wide) text::append_utf8(out, unit);
   return out;
 }
 
@@ -197,13 +186,7 @@ bool ScriptControl::set_language(std::string_view language) {
 
 bool ScriptControl::usable() const {
   auto is = [this](std::string_view served) {
-    if (served.size() != language_.size()) return false;
-    for (std::size_t i = 0; i < served.size(); ++i) {
-      char c = language_[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != served[i]) return false;
-    }
-    return true;
+    return text::equal_ignoring_case(language_, served);
   };
   return is("javascript") || is("jscript");
 }
@@ -290,13 +273,7 @@ bool script_value_bool(const ScriptValue& value) {
   if (const auto* boolean = std::get_if<bool>(&value)) return *boolean;
   if (const auto* number = std::get_if<double>(&value)) return *number != 0 && !std::isnan(*number);
   if (const auto* text = std::get_if<std::string>(&value)) {
-    if (text->size() != 4) return false;
-    for (std::size_t i = 0; i < 4; ++i) {
-      char c = (*text)[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != "true"[i]) return false;
-    }
-    return true;
+    return text::equal_ignoring_case(*text, "true");
   }
   return false;
 }

@@ -12,8 +12,8 @@ namespace platform {
 class ScriptedDialogs : public Dialogs {
  public:
   struct Call {
-    std::string kind;  // "choose_folder", "open_file" or "message_box"
-    std::string text;  // prompt, initial folder, or message text
+    std::string kind;   // "choose_folder", "open_file" or "message_box"
+    std::string text;   // prompt, initial folder, or message text
     std::string extra;  // -, filter, or title
   };
 

@@ -1,23 +1,18 @@
 #include "player/gbk_text.h"
+#include "text/gbk.h"
 
 namespace player {
-namespace {
-
-std::size_t step(std::string_view text, std::size_t at) {
-  return (static_cast<unsigned char>(text[at]) >= 0x80 && at + 1 < text.size()) ? 2 : 1;
-}
-
-}  // namespace
+using text::char_length;
 
 std::size_t find_first(std::string_view text, char c) {
-  for (std::size_t i = 0; i < text.size(); i += step(text, i))
+  for (std::size_t i = 0; i < text.size(); i += char_length(text, i))
     if (text[i] == c) return i;
   return std::string_view::npos;
 }
 
 std::size_t find_last(std::string_view text, char c) {
   std::size_t found = std::string_view::npos;
-  for (std::size_t i = 0; i < text.size(); i += step(text, i))
+  for (std::size_t i = 0; i < text.size(); i += char_length(text, i))
     if (text[i] == c) found = i;
   return found;
 }
@@ -30,7 +25,7 @@ std::string remove_all(std::string_view text, std::string_view what) {
       i += what.size();
       continue;
     }
-    std::size_t n = step(text, i);
+    std::size_t n = char_length(text, i);
     out.append(text.substr(i, n));
     i += n;
   }

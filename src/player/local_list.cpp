@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "catalogue/local_tracks.h"
 #include "catalogue/search.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
@@ -29,11 +30,9 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 void add_found(shell::Runtime& ui, shell::ProgramState& state, std::string_view folder,
                const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    state.local_song_paths.append(join_path(folder, name));
-    ui.list_add(u::kLocalList, remove_all(name, texts::kTrackExtension),
-                static_cast<long long>(state.local_song_paths.size()));
-  }
+  for (const std::string& name : names)
+    catalogue::add_local_track(ui, state, join_path(folder, name),
+                               catalogue::local_track_display(name));
 }
 
 std::string selected_entry_text(shell::Runtime& ui) {
@@ -59,7 +58,7 @@ void scan_folder(shell::Runtime& ui, shell::ProgramState& state, std::string_vie
 }
 
 void choose_folder(shell::Runtime& ui, shell::ProgramState& state) {
-  std::string folder = ui.dialogs().choose_folder(texts::kFolderPrompt);
+  std::string folder = ui.dialogs().choose_folder(catalogue::kFolderPrompt);
   // Remembered for the next start even when cancelled; this run keeps its folder.
   platform::write_profile_string(list_file_path(), texts::kListSection, texts::kListKey, folder);
   std::vector<std::string> names = platform::find_files(join_path(folder, texts::kTrackPattern));
@@ -95,12 +94,12 @@ void add_song(shell::Runtime& ui, shell::ProgramState& state) {
 
   std::size_t slash = find_last(file, '/');
   std::string_view name = std::string_view(file).substr(slash == std::string::npos ? 0 : slash + 1);
+  // The entry reads up to the name's first dot ("a.b.mp3" shows "a"), as it always has.
   std::size_t dot = find_first(name, '.');
   std::string_view display =
       dot == std::string_view::npos ? std::string_view() : name.substr(0, dot);
   if (display.empty()) return;
-  state.local_song_paths.append(file);
-  ui.list_add(u::kLocalList, display, static_cast<long long>(state.local_song_paths.size()));
+  catalogue::add_local_track(ui, state, file, display);
 }
 
 void local_list_popup(shell::Runtime& ui, shell::ProgramState&) {

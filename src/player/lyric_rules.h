@@ -15,10 +15,6 @@ namespace player {
 // replaced by ".lrc". A path that ends otherwise has no lyric file: "".
 std::string lyric_path_of(std::string_view track_path);
 
-// True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 // The lyric text of a file's bytes: cut at the first zero byte; valid UTF-8 is
 // converted to GBK, anything else is taken as GBK as it stands (lyric files
 // saved by other programs are often GBK already).

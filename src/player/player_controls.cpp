@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalogue/online_play.h"
+#include "catalogue/playback.h"
 #include "player/local_list.h"
 #include "player/lyric_display.h"
 #include "player/texts.h"
@@ -15,11 +16,11 @@ namespace player {
 namespace {
 
 namespace u = shell::units;
+using catalogue::show_pause_button;
 using shell::Prop;
 
 constexpr int kLocalPage = 0;
 constexpr int kQueuePage = 1;
-constexpr long long kPlayTickMs = 1000;
 constexpr long long kVolumeStep = 5;
 constexpr long long kUnmuteSteps = 6000;
 
@@ -49,11 +50,6 @@ void set_state(shell::Runtime& ui, std::string_view caption) {
 
 void set_now_playing(shell::Runtime& ui, std::string_view prefix, std::string_view entry) {
   ui.set_text(u::kNowPlayingLabel, Prop::caption, std::string(prefix) + std::string(entry));
-}
-
-void show_pause_button(shell::Runtime& ui) {
-  ui.set_flag(u::kPlayButton, Prop::visible, false);
-  ui.set_flag(u::kPauseButton, Prop::visible, true);
 }
 
 void show_play_button(shell::Runtime& ui) {
@@ -133,29 +129,18 @@ void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
   set_state(ui, texts::kStatePause);
 }
 
-// The seek bar keeps the last track's position: a shorter next track would
-// clamp it to its own end, seek there and be skipped at the next tick. Back to
-// 0 before the new track plays, so its seek lands on the start.
-void rewind_seek_bar(shell::Runtime& ui) {
-  ui.set_number(u::kSeekBar, Prop::position, 0);
-}
-
 }  // namespace
 
 void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
-  ui.set_text(u::kLyricLabel, Prop::caption, "");
-  rewind_seek_bar(ui);
-  media(ui).play();
-  load_local_lyrics(ui, state);
-  choose_lyric_timer(ui);
-  ui.set_number(u::kPlayTimer, Prop::interval, kPlayTickMs);
-  long long length = media(ui).length_seconds();
-  ui.set_number(u::kSeekBar, Prop::maximum, length);
-  ui.set_number(u::kProgressBar, Prop::maximum, length);
-  int selected = selected_entry(ui);
-  set_now_playing(ui, texts::kNowPlaying,
-                  selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected));
-  set_state(ui, texts::kStatePause);
+  const int selected = selected_entry(ui);
+  const std::string entry = selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected);
+  catalogue::start_track(
+      ui, entry,
+      [&] {
+        load_local_lyrics(ui, state);
+        choose_lyric_timer(ui);
+      },
+      std::nullopt);
 }
 
 void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state) {
@@ -203,6 +188,8 @@ void next_track(shell::Runtime& ui, shell::ProgramState& state) {
     int selected = selected_entry(ui);
     int target = 0;
     if (selected != -1 && selected + 1 != ui.list_count(u::kLocalList)) {
+      // The path after the entry's own, not the next entry's value: the same
+      // while the list is in adding order, and what the program has always played.
       open_path(ui, state, entry_value(ui, selected) + 1);
       target = selected + 1;
     } else {

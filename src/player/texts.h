@@ -17,9 +17,7 @@ inline constexpr std::string_view kPaused =
     "\xd4\xdd\xcd\xa3\xb2\xa5\xb7\xc5\xa3\xba";                                   // 暂停播放：
 inline constexpr std::string_view kWelcome = "\xbb\xb6\xd3\xad\xca\xb9\xd3\xc3";  // 欢迎使用
 
-// Folder chooser and its warning.
-inline constexpr std::string_view kFolderPrompt =
-    "\xc7\xeb\xd1\xa1\xd4\xf1MP3\xb4\xe6\xb7\xc5\xce\xc4\xbc\xfe\xbc\xd0:";  // 请选择MP3存放文件夹:
+// The folder chooser's warning (its prompt is catalogue::kFolderPrompt).
 inline constexpr std::string_view kNoMp3Message =
     "\xc4\xfa\xcb\xf9\xd1\xa1\xd4\xf1\xb5\xc4\xce\xc4\xbc\xfe\xbc\xd0\xce\xb4\xb0\xfc\xba\xacmp3"
     "\xb8\xf1\xca\xbd\xd2\xf4\xc0\xd6\xa3\xac\xc7\xeb\xd6\xd8\xca\xd4\xa3\xa1";  // 您所选择的文件夹未包含mp3格式音乐，请重试！
@@ -39,6 +37,5 @@ inline constexpr std::size_t kListValueBuffer = 10240;
 
 // Local tracks.
 inline constexpr std::string_view kTrackPattern = "*.mp3";
-inline constexpr std::string_view kTrackExtension = ".mp3";
 
 }  // namespace player::texts

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mci.h"
+#include "text/ascii.h"
 
 namespace shell {
 namespace {
@@ -54,10 +55,7 @@ std::string MediaPlayer::extension_of(std::string_view file) {
   const std::size_t dot = file.rfind('.');
   std::string_view ext =
       dot == std::string_view::npos ? first_chars(file, 3) : last_chars(file.substr(dot + 1), 3);
-  std::string out(ext);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+  return text::ascii_lowercase(ext);
 }
 
 std::string MediaPlayer::device_type_of(std::string_view ext) {

@@ -17,9 +17,9 @@
 
 #include <cstdio>
 
-#include "platform/codepage.h"
 #include "platform/environment.h"
 #include "shell/qt_text.h"
+#include "text/gbk.h"
 
 namespace shell {
 namespace {
@@ -116,8 +116,8 @@ void QtDialogs::message_box(std::string_view text, std::string_view title,
                             platform::MessageIcon icon) {
   if (!qApp) {
     // No window system to show it on: the text still reaches the user.
-    std::fprintf(stderr, "%s\n%s\n", platform::gbk_to_utf8_bytes(title).c_str(),
-                 platform::gbk_to_utf8_bytes(text).c_str());
+    std::fprintf(stderr, "%s\n%s\n", text::gbk_to_utf8(title).c_str(),
+                 text::gbk_to_utf8(text).c_str());
     return;
   }
   QMessageBox::Icon qt_icon = QMessageBox::NoIcon;

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "catalogue/lyric.h"
-#include "platform/codepage.h"
+#include "text/gbk.h"
 
 namespace {
 
 TEST(SplitLyricPieces, CutsAtEveryBracketKeepingEmptyPieces) {
   using V = std::vector<std::string>;
-  const std::string gbk_line = platform::utf8_to_gbk_bytes("风吹过旧站台");
+  const std::string gbk_line = text::utf8_to_gbk("风吹过旧站台");
   struct Case {
     std::string lyric;
     V pieces;

@@ -4,7 +4,6 @@
 
 #include "catalogue/handlers.h"
 #include "net/http_request.h"
-#include "platform/codepage.h"
 #include "player/handlers.h"
 #include "shell/application.h"
 #include "shell/shell_handlers.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/codepage.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST_F(ServiceUrls, SearchEncodesEveryByteOfTheUtf8Keyword) {
   const std::string base = "http://127.0.0.1:9/api/music/list?key=";
   const Case cases[] = {
       {"abc", 1, base + "%61%62%63&pageNo=1&pageSize=50"},
-      {platform::utf8_to_gbk_bytes("阿刁"), 2, base + "%E9%98%BF%E5%88%81&pageNo=2&pageSize=50"},
+      {text::utf8_to_gbk("阿刁"), 2, base + "%E9%98%BF%E5%88%81&pageNo=2&pageSize=50"},
       {"", 3, base + "&pageNo=3&pageSize=50"},
       {"a b&c=/", 10, base + "%61%20%62%26%63%3D%2F&pageNo=10&pageSize=50"},
   };

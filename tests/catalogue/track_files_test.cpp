@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using catalogue::safe_name_part;
 using catalogue::track_file_name;
 
 std::string gbk(std::string_view utf8) {
-  return platform::utf8_to_gbk_bytes(utf8);
+  return text::utf8_to_gbk(utf8);
 }
 
 TEST(SafeNamePart, ReplacesSlashesAndControlBytesOnly) {
@@ -50,7 +50,7 @@ TEST(TrackFileName, LongNamesAreCutOnCharacterBoundariesToFitTheDisk) {
   std::string song;
   for (int i = 0; i < 300; ++i) song += gbk("歌");  // 3 bytes each in UTF-8
   const std::string name = track_file_name(song, "Y", ".mp3");
-  const std::string utf8 = platform::gbk_to_utf8_bytes(name);
+  const std::string utf8 = text::gbk_to_utf8(name);
   EXPECT_LE(utf8.size(), 255u);
   EXPECT_GE(utf8.size(), 250u);
   EXPECT_EQ(utf8.substr(utf8.size() - 4), ".mp3");
@@ -58,7 +58,7 @@ TEST(TrackFileName, LongNamesAreCutOnCharacterBoundariesToFitTheDisk) {
   // A four-byte GB18030 character (an emoji) is kept or dropped whole.
   std::string emoji_song(249, 'a');
   emoji_song += gbk("😀");
-  const std::string cut = platform::gbk_to_utf8_bytes(track_file_name(emoji_song, "", ".mp3"));
+  const std::string cut = text::gbk_to_utf8(track_file_name(emoji_song, "", ".mp3"));
   EXPECT_EQ(cut.find('?'), std::string::npos);
   EXPECT_LE(cut.size(), 255u);
 }

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
 using json::JsonDocument;
 
 std::string gbk(const std::string& utf8) {
-  return platform::utf8_to_gbk_bytes(utf8);
+  return text::utf8_to_gbk(utf8);
 }
 
 // A reply as the readers get it: the service's UTF-8 turned into program text.

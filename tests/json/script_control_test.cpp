@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using platform::ScriptControl;
 using platform::ScriptValue;
 
 std::string gbk(const std::string& utf8) {
-  return platform::utf8_to_gbk_bytes(utf8);
+  return text::utf8_to_gbk(utf8);
 }
 
 std::unique_ptr<ScriptControl> javascript() {

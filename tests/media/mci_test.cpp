@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "media/media_support.h"
-#include "platform/codepage.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ TEST_F(MciTest, GbkPathsWithAwkwardCharacters) {
   const std::string utf8_name = "周杰伦 - 晴天 #1 100%.mp3";
   std::filesystem::copy_file(song_, dir_->path() / utf8_name,
                              std::filesystem::copy_options::overwrite_existing);
-  const std::string gbk_path = platform::utf8_to_gbk_bytes((dir_->path() / utf8_name).string());
+  const std::string gbk_path = text::utf8_to_gbk((dir_->path() / utf8_name).string());
   ASSERT_NE(gbk_path, (dir_->path() / utf8_name).string()) << "the test needs a GBK path";
   ASSERT_TRUE(mci_.open({"MPEGvideo", gbk_path, "a1"}));
   EXPECT_EQ(status("length"), "3000");

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "media/media_support.h"
-#include "platform/codepage.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ TEST(MediaPlayerTable, ExtensionAndDeviceType) {
     EXPECT_EQ(player.file(), c.file);
   }
   // Double-byte characters stay whole.
-  const std::string gbk = platform::utf8_to_gbk_bytes("歌.曲名字");
-  EXPECT_EQ(MediaPlayer::extension_of(gbk), platform::utf8_to_gbk_bytes("曲名字"));
+  const std::string gbk = text::utf8_to_gbk("歌.曲名字");
+  EXPECT_EQ(MediaPlayer::extension_of(gbk), text::utf8_to_gbk("曲名字"));
 }
 
 TEST(MediaPlayerAlias, ANewGuidPerPlayer) {
@@ -168,7 +168,7 @@ TEST_F(MediaPlayerTest, GbkFileNames) {
   const std::filesystem::path utf8 = dir_->path() / "下载" / "陈奕迅 - 十年 (live) #2.mp3";
   std::filesystem::create_directories(utf8.parent_path());
   std::filesystem::copy_file(song_, utf8);
-  ASSERT_TRUE(player_.open(platform::utf8_to_gbk_bytes(utf8.string())));
+  ASSERT_TRUE(player_.open(text::utf8_to_gbk(utf8.string())));
   EXPECT_EQ(player_.length_seconds(), 4);
   EXPECT_TRUE(player_.play());
 }

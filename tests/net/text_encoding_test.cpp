@@ -31,6 +31,8 @@ TEST(UrlEncode, EncodesBytesAsTheTableSays) {
       {"a" + kMiddleGbk, true, true, "a%E4%B8%AD"},
       {"", false, false, ""},
       {"", true, true, ""},
+      {"a\0b"s, false, false, "%61%00%62"},
+      {"a\0b"s, false, true, "%61"},  // a converted text ends at its NUL
   };
   for (const Case& c : cases) {
     EXPECT_EQ(net::url_encode(c.text, c.keep_unreserved, c.to_utf8), c.expected) << c.text;
@@ -155,26 +157,6 @@ TEST(Spaces, TrimAndRemoveKeepCharactersWhole) {
     EXPECT_EQ(net::trim_spaces(c.text), c.trimmed) << c.text;
     EXPECT_EQ(net::remove_spaces(c.text), c.removed) << c.text;
   }
-}
-
-TEST(CodePages, ConvertBetweenGbkAndUtf8) {
-  struct Case {
-    string utf8;
-    string gbk;
-  } round_trips[] = {
-      {kMiddleUtf8, kMiddleGbk},
-      {"\xE3\x80\x80", "\xA1\xA1"},              // ideographic space
-      {"\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},  // emoji, four bytes in GB18030
-      {"\xEA\xB0\x80", "\x82\x37\xCF\x35"},      // Korean 가
-      {"plain ascii", "plain ascii"},
-      {"", ""},
-  };
-  for (const Case& c : round_trips) {
-    EXPECT_EQ(net::utf8_to_gbk(c.utf8), c.gbk) << c.utf8;
-    EXPECT_EQ(net::gbk_to_utf8(c.gbk), c.utf8) << c.utf8;
-  }
-  EXPECT_EQ(net::utf8_to_gbk("a\xFF\x62"), "a?b");
-  EXPECT_EQ(net::utf8_to_gbk("a\0b"s), "a");  // a text ends at its NUL
 }
 
 TEST(CodePages, Utf16BufferEndsWithZeroUnit) {

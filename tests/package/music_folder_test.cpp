@@ -7,7 +7,7 @@
 #include <string>
 
 #include "net/scoped_env.h"
-#include "platform/codepage.h"
+#include "text/gbk.h"
 #include "platform/environment.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +19,7 @@ using testing_support::TempDir;
 using testing_support::write_file;
 
 std::string utf8(const std::string& gbk) {
-  return platform::gbk_to_utf8_bytes(gbk);
+  return text::gbk_to_utf8(gbk);
 }
 
 TEST(UserMusicFolder, ComesFromUserDirsWithHomeExpandedElseHomeMusic) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
-#include "platform/codepage.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ using testing_support::TempDir;
 using testing_support::write_file;
 
 std::string gbk(std::string_view utf8) {
-  return platform::utf8_to_gbk_bytes(utf8);
+  return text::utf8_to_gbk(utf8);
 }
 
 TEST(Files, WildcardMatch) {
@@ -118,6 +120,44 @@ TEST(Files, WritesWholeFilesSafely) {
   ASSERT_TRUE(platform::write_whole_file(dir.str() + "/link.ini", "new"));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.ini"));
   EXPECT_EQ(read_file(dir.path() / "target.ini"), "new");
+}
+
+TEST(Files, WholeFileWritesReplaceAllOrNothing) {
+  TempDir dir;
+  const std::string file = (dir.path() / "a.lrc").string();
+  write_file(file, "old content that is longer");
+  ASSERT_TRUE(platform::write_whole_file(file, std::string("new\0x", 5)));
+  EXPECT_EQ(read_file(file), std::string("new\0x", 5));
+  ASSERT_TRUE(platform::write_whole_file(file, ""));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(file), 0u);
+  EXPECT_FALSE(platform::write_whole_file((dir.path() / "no/a.lrc").string(), "x"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Files, ReplacedFilesKeepTheirPermissionsAndAnUncommittedOneLeavesNoTrace) {
+  TempDir dir;
+  const fs::path file = dir.path() / "private.ini";
+  write_file(file, "old");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(platform::write_whole_file(file.string(), "new"));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // A new file gets the ordinary permissions (0666 less the umask), not the
+  // private ones of a temporary file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_TRUE(platform::write_whole_file((dir.path() / "fresh.lrc").string(), "x"));
+  EXPECT_EQ(
+      static_cast<mode_t>(fs::status(dir.path() / "fresh.lrc").permissions() & fs::perms::all),
+      0666 & ~mask);
+  {
+    platform::ReplacingFile abandoned(file.string());
+    ASSERT_TRUE(abandoned.ok());
+    ASSERT_TRUE(abandoned.write("half"));
+  }
+  EXPECT_EQ(read_file(file), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
 }
 
 }  // namespace

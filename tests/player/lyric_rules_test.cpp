@@ -6,16 +6,16 @@
 
 #include <optional>
 
-#include "platform/codepage.h"
 #include "player/gbk_text.h"
 #include "player/time_text.h"
+#include "text/gbk.h"
 
 namespace {
 
 using player::LyricRule;
 
 std::string gbk(std::string_view utf8) {
-  return platform::utf8_to_gbk_bytes(utf8);
+  return text::utf8_to_gbk(utf8);
 }
 using Pieces = std::vector<std::string>;
 

@@ -10,7 +10,6 @@
 
 #include "catalogue/handlers.h"
 #include "media/media_support.h"
-#include "platform/codepage.h"
 #include "player/handlers.h"
 #include "shell/application.h"
 #include "shell/shell_handlers.h"

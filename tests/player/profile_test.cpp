@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "platform/codepage.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using testing_support::TempDir;
 using testing_support::write_file;
 
 std::string gbk(std::string_view utf8) {
-  return platform::utf8_to_gbk_bytes(utf8);
+  return text::utf8_to_gbk(utf8);
 }
 
 struct ReadCase {

@@ -17,11 +17,11 @@
 #include <optional>
 
 #include "net/scoped_env.h"
-#include "platform/codepage.h"
 #include "qt_test_support.h"
 #include "shell/gbk_text.h"
 #include "shell/qt_dialogs.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(DialogsTest, FolderChooserShowsThePromptAndAnswersTheTypedFolderWithoutTr
       type_and_confirm(dialog, QString::fromStdString(c.typed));
     });
     const std::string chosen = dialogs_.choose_folder(gbk(u8"请选择MP3存放文件夹:"));
-    EXPECT_EQ(platform::gbk_to_utf8_bytes(chosen), c.answer) << c.typed;
+    EXPECT_EQ(text::gbk_to_utf8(chosen), c.answer) << c.typed;
     EXPECT_EQ(prompt_seen, QString::fromUtf8("请选择MP3存放文件夹:"));
   }
 }
@@ -145,11 +145,11 @@ TEST_F(DialogsTest, OpenFileAnswersTheChosenFileAndEmptyOnCancel) {
     static_cast<QDialog*>(files)->accept();
     if (files->isVisible()) files->reject();  // never leave the test waiting
   });
-  const std::string chosen = dialogs_.open_file(platform::utf8_to_gbk_bytes(temp_.str()), "*.mp3");
-  EXPECT_EQ(platform::gbk_to_utf8_bytes(chosen), song.string());
+  const std::string chosen = dialogs_.open_file(text::utf8_to_gbk(temp_.str()), "*.mp3");
+  EXPECT_EQ(text::gbk_to_utf8(chosen), song.string());
 
   when_dialog_opens([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
-  EXPECT_EQ(dialogs_.open_file(platform::utf8_to_gbk_bytes(temp_.str()), "*.mp3"), "");
+  EXPECT_EQ(dialogs_.open_file(text::utf8_to_gbk(temp_.str()), "*.mp3"), "");
 }
 
 TEST_F(DialogsTest, MessageBoxShowsTextAndTitleWithOneOkButton) {

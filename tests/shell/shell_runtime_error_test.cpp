@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "shell/gbk_text.h"
 #include "shell/runtime_error.h"
 #include "shell/text_list.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -22,15 +22,14 @@ class StderrDialogs : public platform::Dialogs {
   std::string open_file(std::string_view, std::string_view) override { return {}; }
   void message_box(std::string_view text, std::string_view title,
                    platform::MessageIcon icon) override {
-    std::fprintf(
-        stderr, "[box title=%s stop=%d]%s[/box]", platform::gbk_to_utf8_bytes(title).c_str(),
-        icon == platform::MessageIcon::stop ? 1 : 0, platform::gbk_to_utf8_bytes(text).c_str());
+    std::fprintf(stderr, "[box title=%s stop=%d]%s[/box]", text::gbk_to_utf8(title).c_str(),
+                 icon == platform::MessageIcon::stop ? 1 : 0, text::gbk_to_utf8(text).c_str());
     std::fflush(stderr);
   }
 };
 
 std::string utf8(const std::string& gbk_text) {
-  return platform::gbk_to_utf8_bytes(gbk_text);
+  return text::gbk_to_utf8(gbk_text);
 }
 
 TEST(RuntimeErrorText, CodeBlockOnlyForNonZeroCodesMessageBlockOnlyWithAMessage) {

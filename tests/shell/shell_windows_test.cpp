@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/codepage.h"
 #include "platform/scripted_dialogs.h"
 #include "qt_test_support.h"
 #include "shell/gbk_text.h"
@@ -21,6 +20,7 @@
 #include "shell/template_model.h"
 #include "shell/units.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ TEST_F(WindowsTest, BothWindowsBorderlessTheMainCentredTheLyricTenPixelsBelowIt)
 TEST_F(WindowsTest, StartUpReadsTheFolderLoadsTheLyricWindowScansLoadsChartsAndTraysTheIcon) {
   // 列表.ini is GBK, beside the program.
   const std::string folder = gbk(u8"/home/用户/音乐");
-  testing_support::write_file(home_.path() / platform::gbk_to_utf8_bytes(gbk(u8"列表.ini")),
+  testing_support::write_file(home_.path() / text::gbk_to_utf8(gbk(u8"列表.ini")),
                               gbk(u8"[列表]\r\n列表1=") + folder + "\r\n");
   state_.music_folder = "stale";
   load();

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/codepage.h"
 #include "shell/application.h"
+#include "text/gbk.h"
 
 namespace testing_support {
 namespace {
@@ -30,10 +30,10 @@ class ApplicationEnvironment : public ::testing::Environment {
 }  // namespace
 
 std::string gbk(std::string_view text) {
-  return platform::utf8_to_gbk_bytes(text);
+  return text::utf8_to_gbk(text);
 }
 std::string utf8(std::string_view text) {
-  return platform::gbk_to_utf8_bytes(text);
+  return text::gbk_to_utf8(text);
 }
 
 }  // namespace testing_support

@@ -2,8 +2,9 @@
 // Saving a URL's body to a file without ever leaving a broken file behind.
 #include <functional>
 #include <string>
+#include <string_view>
 
-namespace catalogue {
+namespace net {
 
 // Called as bytes arrive: bytes so far, and the whole length or -1 when the
 // reply does not say.
@@ -15,16 +16,12 @@ using DownloadProgress = std::function<void(long long received, long long total)
 // non-empty body, and its Content-Length (when given) was reached. Otherwise
 // the temporary file is removed and any existing `file` stays untouched.
 // Blocks until done, bounded by the request time-outs; streams to disk, so
-// the body is never held in memory whole. True when `file` was written.
-bool download_to_file(const std::string& url, const std::string& file,
-                      const DownloadProgress& progress = {});
-
-// Writes `bytes` to `file` (a GBK path) through a temporary file renamed into
-// place, so a reader sees the old or the new content, never a part. True when
-// written.
-bool write_file_atomically(const std::string& file, std::string_view bytes);
+// the body is never held in memory whole. Returns the path written (`file`),
+// or "" when nothing was.
+std::string download_to_file(const std::string& url, const std::string& file,
+                             const DownloadProgress& progress = {});
 
 // The Content-Length of a raw reply header block, or -1 when it has none.
 long long content_length_of(std::string_view raw_headers);
 
-}  // namespace catalogue
+}  // namespace net

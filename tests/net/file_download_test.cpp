@@ -1,4 +1,4 @@
-#include "catalogue/file_download.h"
+#include "net/file_download.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "net/http_request.h"
-#include "platform/codepage.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
+#include "text/gbk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using catalogue::download_to_file;
+using net::download_to_file;
 using testing_support::read_file;
 using testing_support::RecordingServer;
 using testing_support::Reply;
@@ -48,8 +48,9 @@ TEST_F(FileDownload, CompleteReplyLandsWithTheExactBytesAndTheRequestIsAPlainGet
   const std::string body = body_of(300000);  // several chunks, NUL bytes included
   server.route("/files/a.mp3", Reply::text(body));
   std::vector<std::pair<long long, long long>> seen;
-  ASSERT_TRUE(download_to_file(server.base_url() + "/files/a.mp3?x=1", target(),
-                               [&](long long r, long long t) { seen.emplace_back(r, t); }));
+  ASSERT_EQ(download_to_file(server.base_url() + "/files/a.mp3?x=1", target(),
+                             [&](long long r, long long t) { seen.emplace_back(r, t); }),
+            target());
   EXPECT_EQ(read_file(target()), body);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"});
   const auto requests = server.requests();
@@ -70,8 +71,9 @@ TEST_F(FileDownload, ReplyWithoutLengthIsTakenWholeAndRedirectsAreFollowed) {
   server.route("/real.mp3", whole);
   server.route("/moved.mp3", Reply::redirect(server.base_url() + "/real.mp3"));
   std::vector<long long> totals;
-  ASSERT_TRUE(download_to_file(server.base_url() + "/moved.mp3", target(),
-                               [&](long long, long long t) { totals.push_back(t); }));
+  ASSERT_EQ(download_to_file(server.base_url() + "/moved.mp3", target(),
+                             [&](long long, long long t) { totals.push_back(t); }),
+            target());
   EXPECT_EQ(read_file(target()), "ID3-no-length");
   ASSERT_FALSE(totals.empty());
   EXPECT_EQ(totals.back(), -1);
@@ -104,7 +106,7 @@ TEST_F(FileDownload, FailuresLeaveAnEarlierGoodFileAsItWas) {
   for (const auto& c : cases) {
     write_file(target(), "good old track");
     server.route("/a.mp3", c.reply);
-    EXPECT_FALSE(download_to_file(server.base_url() + "/a.mp3", target())) << c.what;
+    EXPECT_EQ(download_to_file(server.base_url() + "/a.mp3", target()), "") << c.what;
     EXPECT_EQ(read_file(target()), "good old track") << c.what;
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"}) << c.what;
   }
@@ -116,20 +118,20 @@ TEST_F(FileDownload, NothingToReachWritesNothing) {
     RecordingServer gone;
     dead_port = gone.port();
   }
-  EXPECT_FALSE(
-      download_to_file("http://127.0.0.1:" + std::to_string(dead_port) + "/a.mp3", target()));
-  EXPECT_FALSE(download_to_file("", target()));
+  EXPECT_EQ(download_to_file("http://127.0.0.1:" + std::to_string(dead_port) + "/a.mp3", target()),
+            "");
+  EXPECT_EQ(download_to_file("", target()), "");
   server.route("/a.mp3", Reply::text("data"));
-  EXPECT_FALSE(
-      download_to_file(server.base_url() + "/a.mp3", (dir.path() / "missing/x.mp3").string()));
+  EXPECT_EQ(download_to_file(server.base_url() + "/a.mp3", (dir.path() / "missing/x.mp3").string()),
+            "");
   EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
 TEST_F(FileDownload, GbkNamesAreWrittenAsUtf8OnDisk) {
   server.route("/a.mp3", Reply::text("abcd"));
   const std::string name_utf8 = "夜空信号 - 林小北.mp3";
-  const std::string target_gbk = platform::utf8_to_gbk_bytes((dir.path() / name_utf8).string());
-  ASSERT_TRUE(download_to_file(server.base_url() + "/a.mp3", target_gbk));
+  const std::string target_gbk = text::utf8_to_gbk((dir.path() / name_utf8).string());
+  ASSERT_EQ(download_to_file(server.base_url() + "/a.mp3", target_gbk), target_gbk);
   EXPECT_EQ(read_file(dir.path() / name_utf8), "abcd");
 }
 
@@ -139,9 +141,9 @@ TEST(FileDownloadHttps, SecureLinksAreVerifiedAgainstTheTrustedCertificates) {
   TempDir dir;
   const std::string target = (dir.path() / "a.mp3").string();
   unsetenv("TUNEWELL_CA_FILE");
-  EXPECT_FALSE(download_to_file(secure.base_url() + "/a.mp3", target));
+  EXPECT_EQ(download_to_file(secure.base_url() + "/a.mp3", target), "");
   setenv("TUNEWELL_CA_FILE", secure.certificate_file().c_str(), 1);
-  ASSERT_TRUE(download_to_file(secure.base_url() + "/a.mp3", target));
+  ASSERT_EQ(download_to_file(secure.base_url() + "/a.mp3", target), target);
   EXPECT_EQ(read_file(target), "secure bytes");
   unsetenv("TUNEWELL_CA_FILE");
 }
@@ -160,21 +162,7 @@ TEST(ContentLength, ReadFromTheReplyHeaders) {
       {"HTTP/1.1 200 OK\r\n\r\n", -1},
       {"", -1},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(catalogue::content_length_of(c.headers), c.length) << c.headers;
-}
-
-TEST(WriteFileAtomically, ReplacesTheWholeFileOrNothing) {
-  TempDir dir;
-  const std::string file = (dir.path() / "a.lrc").string();
-  write_file(file, "old content that is longer");
-  ASSERT_TRUE(catalogue::write_file_atomically(file, std::string("new\0x", 5)));
-  EXPECT_EQ(read_file(file), std::string("new\0x", 5));
-  ASSERT_TRUE(catalogue::write_file_atomically(file, ""));
-  EXPECT_TRUE(fs::exists(file));
-  EXPECT_EQ(fs::file_size(file), 0u);
-  EXPECT_FALSE(catalogue::write_file_atomically((dir.path() / "no/a.lrc").string(), "x"));
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.lrc"});
+  for (const auto& c : cases) EXPECT_EQ(net::content_length_of(c.headers), c.length) << c.headers;
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "catalogue/playback.h"
+
+#include <string>
+
+#include "shell/gbk_text.h"
+#include "shell/media_player.h"
+#include "shell/units.h"
+
+namespace catalogue {
+namespace {
+
+using shell::Prop;
+namespace units = shell::units;
+
+constexpr long long kPlayTickMs = 1000;
+
+void set_bar_range(shell::Runtime& ui, long long length) {
+  ui.set_number(units::kSeekBar, Prop::maximum, length);
+  ui.set_number(units::kProgressBar, Prop::maximum, length);
+}
+
+}  // namespace
+
+void start_track(shell::Runtime& ui, std::string_view entry, const std::function<void()>& lyric,
+                 std::optional<long long> lyric_tick_ms) {
+  ui.set_text(units::kLyricLabel, Prop::caption, "");
+  // A seek bar left far along by the last track would clamp to this track's
+  // end, seek there and skip it at the next tick: rewind it before the sound.
+  ui.set_number(units::kSeekBar, Prop::position, 0);
+  shell::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
+  media.play();
+  lyric();
+  if (lyric_tick_ms) {
+    set_bar_range(ui, media.length_seconds());
+    ui.set_number(units::kPlayTimer, Prop::interval, kPlayTickMs);
+    ui.set_number(units::kLyricSecondsTimer, Prop::interval, *lyric_tick_ms);
+  } else {
+    ui.set_number(units::kPlayTimer, Prop::interval, kPlayTickMs);
+    set_bar_range(ui, media.length_seconds());
+  }
+  ui.set_text(units::kNowPlayingLabel, Prop::caption,
+              shell::gbk(u8"正在播放：") + std::string(entry));
+  ui.set_text(units::kStateButton, Prop::caption, shell::gbk(u8"暂停"));
+}
+
+void show_pause_button(shell::Runtime& ui) {
+  ui.set_flag(units::kPlayButton, Prop::visible, false);
+  ui.set_flag(units::kPauseButton, Prop::visible, true);
+}
+
+}  // namespace catalogue

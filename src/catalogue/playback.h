@@ -1,0 +1,25 @@
+#pragma once
+// Starting a track that was just opened in the media control, for the local
+// list and online play alike, and the picture button that shows it plays.
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "shell/runtime.h"
+
+namespace catalogue {
+
+// Starts the opened medium, in this order: the lyric line is cleared, the seek
+// bar rewound, the sound started; then `lyric` runs (the lyric and picture
+// requests wait for the sound, never the other way round). A local track
+// (`lyric_tick_ms` absent: its lyric step picks the lyric timer) sets the play
+// timer before the bars' range; an online track sets the bars' range first,
+// then the play timer and its lyric timer. Last the now-playing text shows
+// `entry` and the state becomes "暂停". The picture buttons are the caller's.
+void start_track(shell::Runtime& ui, std::string_view entry, const std::function<void()>& lyric,
+                 std::optional<long long> lyric_tick_ms);
+
+// Hides the play picture button and shows the pause picture button.
+void show_pause_button(shell::Runtime& ui);
+
+}  // namespace catalogue

@@ -1,0 +1,21 @@
+#pragma once
+// ASCII case folding: only the letters A-Z and a-z change, whatever the
+// locale, so the bytes of a double-byte character are never touched.
+#include <string>
+#include <string_view>
+
+namespace text {
+
+inline char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// `text` with every ASCII capital made small.
+std::string ascii_lowercase(std::string_view text);
+// True when `a` and `b` differ at most in the case of ASCII letters.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+}  // namespace text
