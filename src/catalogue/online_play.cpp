@@ -6,7 +6,7 @@
 #include "json/json_document.h"
 #include "net/http_request.h"
 #include "shell/gbk_text.h"
-#include "shell/media_player.h"
+#include "media/media_player.h"
 #include "shell/units.h"
 
 namespace catalogue {
@@ -40,7 +40,7 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
   // A seek bar left far along by the last track would clamp to this track's
   // end and skip it: rewind it before the sound starts.
   ui.set_number(units::kSeekBar, Prop::position, 0);
-  shell::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
+  media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
   // Sound first: the lyric and picture requests run while it plays.
   media.play();
   show_online_lyric(ui, state, ui.cell(source, row, kColumnRid));

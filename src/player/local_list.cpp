@@ -9,7 +9,7 @@
 #include "platform/profile.h"
 #include "player/gbk_text.h"
 #include "player/texts.h"
-#include "shell/media_player.h"
+#include "media/media_player.h"
 #include "shell/units.h"
 
 namespace player {

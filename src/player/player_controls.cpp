@@ -7,8 +7,8 @@
 #include "player/lyric_display.h"
 #include "player/texts.h"
 #include "player/time_text.h"
-#include "shell/media_player.h"
-#include "shell/system_volume.h"
+#include "media/media_player.h"
+#include "media/system_volume.h"
 #include "shell/units.h"
 
 namespace player {
@@ -23,7 +23,7 @@ constexpr long long kPlayTickMs = 1000;
 constexpr long long kVolumeStep = 5;
 constexpr long long kUnmuteSteps = 6000;
 
-shell::MediaPlayer& media(shell::Runtime& ui) {
+media::MediaPlayer& media(shell::Runtime& ui) {
   return ui.media_player(u::kMediaPlayer);
 }
 
@@ -278,7 +278,7 @@ void seek(shell::Runtime& ui) {
 }
 
 void apply_volume(shell::Runtime& ui) {
-  shell::SystemVolume& volume = ui.system_volume(u::kSystemVolume);
+  media::SystemVolume& volume = ui.system_volume(u::kSystemVolume);
   ui.set_number(u::kVolumeBar, Prop::minimum, volume.volume_min());
   ui.set_number(u::kVolumeBar, Prop::maximum, volume.volume_max() / kVolumeStep);
   long long position = ui.number(u::kVolumeBar, Prop::position);

@@ -160,7 +160,8 @@ void Runtime::Impl::destroy_now(WindowId id) {
 
 // ---------------------------------------------------------------- Runtime
 
-Runtime::Runtime(platform::Dialogs& dialogs) : impl_(std::make_unique<Impl>(dialogs)) {
+Runtime::Runtime(platform::Dialogs& dialogs, MediaEngineMaker make_engine)
+    : impl_(std::make_unique<Impl>(dialogs, std::move(make_engine))) {
   set_runtime_error_dialogs(&dialogs);
 }
 

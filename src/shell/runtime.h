@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "media/media_engine.h"
 #include "shell/events.h"
 #include "shell/handler_ids.h"
 #include "shell/unit_ref.h"
@@ -17,10 +18,12 @@ namespace platform {
 class Dialogs;
 }
 
-namespace shell {
-
+namespace media {
 class MediaPlayer;
 class SystemVolume;
+}  // namespace media
+
+namespace shell {
 
 // Properties by meaning. Which kinds have which property is stated per entry;
 // reading a property a unit lacks gives the empty value (0, false, "").
@@ -54,12 +57,16 @@ enum class Prop {
 };
 
 using Handler = std::function<HandlerResult(const EventArgs&)>;
+// Makes the engine of each media player component.
+using MediaEngineMaker = std::function<std::unique_ptr<media::MediaEngine>()>;
 
 class Runtime {
  public:
   // Builds nothing yet; `dialogs` serves every dialog and message box, the
-  // runtime error box included. Windows need a live shell::Application.
-  explicit Runtime(platform::Dialogs& dialogs);
+  // runtime error box included. Media players play through engines of
+  // `make_engine`. Windows need a live shell::Application.
+  explicit Runtime(platform::Dialogs& dialogs,
+                   MediaEngineMaker make_engine = media::make_mci_engine);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -134,8 +141,8 @@ class Runtime {
   // --- components and dialogs
   // The window's component at `unit`, made with the window and closed with it;
   // a unit that is not such a component gets a spare instance.
-  MediaPlayer& media_player(UnitRef unit);
-  SystemVolume& system_volume(UnitRef unit);
+  media::MediaPlayer& media_player(UnitRef unit);
+  media::SystemVolume& system_volume(UnitRef unit);
   platform::Dialogs& dialogs();
   // Shows the open-file dialog of a common dialog unit, starting in its initial
   // folder with its filter. A confirmed choice becomes the unit's file name; a

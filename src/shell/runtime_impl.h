@@ -47,8 +47,8 @@ struct UnitState {
   std::string filter;
   Rect rect;  // non-visual units keep their template rectangle
   // Components of the window, made with it (components.cpp).
-  std::shared_ptr<MediaPlayer> media_player;
-  std::shared_ptr<SystemVolume> system_volume;
+  std::shared_ptr<media::MediaPlayer> media_player;
+  std::shared_ptr<media::SystemVolume> system_volume;
 };
 
 struct WindowState {
@@ -66,10 +66,12 @@ struct WindowState {
 };
 
 struct Runtime::Impl final : UnitHost {
-  explicit Impl(platform::Dialogs& d) : dialogs(d), context(std::make_unique<QObject>()) {}
+  Impl(platform::Dialogs& d, MediaEngineMaker make)
+      : dialogs(d), make_engine(std::move(make)), context(std::make_unique<QObject>()) {}
   ~Impl() override;
 
   platform::Dialogs& dialogs;
+  MediaEngineMaker make_engine;
   std::array<Handler, static_cast<std::size_t>(HandlerId::count_)> handlers;
   std::map<WindowId, std::unique_ptr<WindowState>> windows;
   QSystemTrayIcon* tray = nullptr;
@@ -79,8 +81,8 @@ struct Runtime::Impl final : UnitHost {
   // Queued calls run only while this lives.
   std::unique_ptr<QObject> context;
   // Components asked for outside a loaded window.
-  std::shared_ptr<MediaPlayer> spare_media_player;
-  std::shared_ptr<SystemVolume> spare_system_volume;
+  std::shared_ptr<media::MediaPlayer> spare_media_player;
+  std::shared_ptr<media::SystemVolume> spare_system_volume;
 
   WindowState* window(WindowId id) const;
   UnitState* unit(UnitRef ref) const;
@@ -93,6 +95,7 @@ struct Runtime::Impl final : UnitHost {
   bool build_window(const WindowTemplate& t, WindowId owner);
   void create_unit(WindowState& w, const UnitTemplate& t);
   void create_component(UnitState& u);
+  std::shared_ptr<media::MediaPlayer> new_media_player();
   void show_window(WindowState& w);
   void destroy_later(WindowId id);
   void destroy_now(WindowId id);

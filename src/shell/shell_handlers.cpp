@@ -3,7 +3,7 @@
 #include "platform/environment.h"
 #include "platform/profile.h"
 #include "shell/gbk_text.h"
-#include "shell/system_volume.h"
+#include "media/system_volume.h"
 #include "shell/units.h"
 
 namespace shell {
@@ -23,10 +23,10 @@ void put_icon_in_tray(Runtime& ui) {
 }
 
 void start_up(Runtime& ui, ProgramState& state) {
-  ui.system_volume(kSystemVolume).select_line(kLineSpeakers);
+  ui.system_volume(kSystemVolume).select_line(media::kLineSpeakers);
   state.music_folder = read_music_folder();
   ui.load_window(kLyricWindowId, kMainWindowId);
-  ui.system_volume(kSystemVolume).select_line(kLineSpeakers);
+  ui.system_volume(kSystemVolume).select_line(media::kLineSpeakers);
   ui.invoke(HandlerId::scan_music_folder);
   ui.invoke(HandlerId::load_charts);
   put_icon_in_tray(ui);

@@ -5,7 +5,7 @@
 
 #include "media/media_support.h"
 #include "player_window.h"
-#include "shell/media_player.h"
+#include "media/media_player.h"
 
 namespace player_test {
 namespace {
