@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "catalogue/file_download.h"
+#include "catalogue/first_file.h"
 #include "catalogue/lyric.h"
-#include "catalogue/music_folder_setting.h"
 #include "catalogue/online_play.h"
 #include "catalogue/tab_lists.h"
 #include "catalogue/track_files.h"
@@ -14,12 +14,12 @@
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
-#include "shell/gbk_text.h"
-#include "shell/units.h"
+#include "program/settings.h"
+#include "program/texts.h"
+#include "program/units.h"
 
 namespace catalogue {
 
-using shell::gbk;
 namespace {
 
 using shell::Prop;
@@ -67,7 +67,7 @@ std::string without_mp3(std::string name) {
 }  // namespace
 
 std::string download_progress_text(std::string_view track, long long received, long long total) {
-  std::string text = gbk(u8"正在下载：") + std::string(track);
+  std::string text = std::string(shell::texts::kDownloading) + std::string(track);
   if (total > 0)
     text += " " + std::to_string(std::min(received, total) * 100 / total) + "%";
   else if (received >= 1024 * 1024)
@@ -78,11 +78,11 @@ std::string download_progress_text(std::string_view track, long long received, l
 std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
                             const TrackToSave& track) {
   const std::string link = resolve_play_link(ui, state, track.rid);
-  std::string folder = read_music_folder_setting();
+  std::string folder = shell::read_music_folder();
   if (folder.empty()) {
-    folder = ui.dialogs().choose_folder(gbk(u8"请选择MP3存放文件夹:"));
+    folder = ui.dialogs().choose_folder(shell::texts::kFolderPrompt);
     if (folder.empty()) folder = platform::program_folder() + "/";
-    write_music_folder_setting(folder);
+    shell::write_music_folder(folder);
   }
   const std::string file =
       path_in_folder(folder, track_file_name(track.song, track.singer, ".mp3"));
@@ -96,7 +96,7 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
 
 void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
                                   std::string_view folder, const TrackToSave& track) {
-  state.music_folder = read_music_folder_setting();
+  state.music_folder = shell::read_music_folder();
   const std::string found =
       find_first_file(path_in_folder(folder, track_file_name(track.song, track.singer, ".mp3")));
   if (found.empty()) return;
@@ -125,7 +125,8 @@ void download_track(shell::Runtime& ui, shell::ProgramState& state) {
                           ui.cell(*list, row, kColumnSinger)};
   const std::string folder = save_track_file(ui, state, track);
   if (folder.empty()) {
-    ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk(u8"下载失败：") + display_name(track));
+    ui.set_text(units::kNowPlayingLabel, Prop::caption,
+                std::string(shell::texts::kDownloadFailed) + display_name(track));
     return;
   }
   add_downloaded_to_local_list(ui, state, folder, track);

@@ -4,14 +4,13 @@
 #include "catalogue/service_urls.h"
 #include "catalogue/tab_lists.h"
 #include "json/json_document.h"
-#include "net/http_request.h"
-#include "shell/gbk_text.h"
 #include "media/media_player.h"
-#include "shell/units.h"
+#include "net/http_request.h"
+#include "program/texts.h"
+#include "program/units.h"
 
 namespace catalogue {
 
-using shell::gbk;
 namespace {
 
 using shell::Prop;
@@ -54,8 +53,9 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
   // The queue's cell 1 already reads song " - " singer.
   std::string entry = ui.cell(source, row, kColumnSong);
   if (!from_queue) entry += "-" + ui.cell(source, row, kColumnSinger);
-  ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk(u8"正在播放：") + entry);
-  ui.set_text(units::kStateButton, Prop::caption, gbk(u8"暂停"));
+  ui.set_text(units::kNowPlayingLabel, Prop::caption,
+              std::string(shell::texts::kNowPlaying) + entry);
+  ui.set_text(units::kStateButton, Prop::caption, shell::texts::kStatePause);
 }
 
 }  // namespace

@@ -3,18 +3,19 @@
 #include <string>
 
 #include "catalogue/online_play.h"
-#include "player/local_list.h"
-#include "player/lyric_display.h"
-#include "player/texts.h"
-#include "player/time_text.h"
 #include "media/media_player.h"
 #include "media/system_volume.h"
-#include "shell/units.h"
+#include "player/local_list.h"
+#include "player/lyric_display.h"
+#include "player/time_text.h"
+#include "program/texts.h"
+#include "program/units.h"
 
 namespace player {
 namespace {
 
 namespace u = shell::units;
+namespace texts = shell::texts;
 using shell::Prop;
 
 constexpr int kLocalPage = 0;

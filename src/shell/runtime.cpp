@@ -100,10 +100,10 @@ bool Runtime::Impl::is_window_unit(UnitRef ref) const {
 }
 
 HandlerResult Runtime::Impl::invoke(HandlerId id, const EventArgs& args) {
-  const auto index = static_cast<std::size_t>(id);
-  if (index >= handlers.size() || !handlers[index]) return std::nullopt;
+  const auto it = handlers.find(id);
+  if (it == handlers.end() || !it->second) return std::nullopt;
   // A copy: the handler may bind another routine to its own id.
-  Handler handler = handlers[index];
+  Handler handler = it->second;
   return handler(args);
 }
 
@@ -171,8 +171,7 @@ Runtime::~Runtime() {
 }
 
 void Runtime::bind(HandlerId id, Handler handler) {
-  const auto index = static_cast<std::size_t>(id);
-  if (index < impl_->handlers.size()) impl_->handlers[index] = std::move(handler);
+  impl_->handlers[id] = std::move(handler);
 }
 
 HandlerResult Runtime::invoke(HandlerId id, const EventArgs& args) {
@@ -183,14 +182,18 @@ HandlerResult Runtime::raise(UnitRef unit, int event, const EventArgs& args) {
   return impl_->raise(unit, event, args);
 }
 
+void Runtime::add_window_template(const WindowTemplate& window_template) {
+  impl_->templates[window_template.id] = &window_template;
+}
+
 bool Runtime::load_window(WindowId window, WindowId owner) {
   if (WindowState* w = impl_->window(window)) {
     if (!w->destroying) impl_->show_window(*w);
     return !w->destroying;
   }
-  const WindowTemplate* t = find_window_template(window);
-  if (!t || !qApp) return false;
-  return impl_->build_window(*t, owner);
+  const auto t = impl_->templates.find(window);
+  if (t == impl_->templates.end() || !qApp) return false;
+  return impl_->build_window(*t->second, owner);
 }
 
 void Runtime::destroy_window(WindowId window) {

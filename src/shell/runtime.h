@@ -11,7 +11,7 @@
 
 #include "media/media_engine.h"
 #include "shell/events.h"
-#include "shell/handler_ids.h"
+#include "shell/handler_id.h"
 #include "shell/unit_ref.h"
 
 namespace platform {
@@ -24,6 +24,8 @@ class SystemVolume;
 }  // namespace media
 
 namespace shell {
+
+struct WindowTemplate;
 
 // Properties by meaning. Which kinds have which property is stated per entry;
 // reading a property a unit lacks gives the empty value (0, false, "").
@@ -80,6 +82,9 @@ class Runtime {
   HandlerResult raise(UnitRef unit, int event, const EventArgs& args = {});
 
   // --- windows
+  // Makes `window_template` known to load_window under its id. The template is
+  // kept by reference: it must outlive the runtime.
+  void add_window_template(const WindowTemplate& window_template);
   // Builds the window from its template (units, parents, hidden pages, created
   // → moved → resized) and shows it; a window that exists already is shown.
   // False when the template is unknown or no shell::Application is running.

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QRgb>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,7 +71,8 @@ struct Runtime::Impl final : UnitHost {
 
   platform::Dialogs& dialogs;
   MediaEngineMaker make_engine;
-  std::array<Handler, static_cast<std::size_t>(HandlerId::count_)> handlers;
+  std::map<HandlerId, Handler> handlers;
+  std::map<WindowId, const WindowTemplate*> templates;
   std::map<WindowId, std::unique_ptr<WindowState>> windows;
   QSystemTrayIcon* tray = nullptr;
   WindowId tray_window = 0;

@@ -18,10 +18,12 @@
 #include <QWindow>
 
 #include "platform/scripted_dialogs.h"
+#include "program/handler_ids.h"
+#include "program/units.h"
+#include "program/windows.h"
 #include "qt_test_support.h"
 #include "shell/artwork.h"
 #include "shell/gbk_text.h"
-#include "shell/units.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ class RuntimeTest : public testing::Test {
   void SetUp() override {
     shell_test::ensure_application();
     ui_ = std::make_unique<Runtime>(dialogs_);
+    add_program_windows(*ui_);
     rec_.bind_all(*ui_);
     ASSERT_TRUE(ui_->load_window(kMainWindowId));
     QWidget* win = window_widget(kMainWindowId);

@@ -15,11 +15,13 @@
 
 #include "platform/codepage.h"
 #include "platform/scripted_dialogs.h"
+#include "program/handler_ids.h"
+#include "program/units.h"
+#include "program/window_handlers.h"
+#include "program/windows.h"
 #include "qt_test_support.h"
 #include "shell/gbk_text.h"
-#include "shell/shell_handlers.h"
 #include "shell/template_model.h"
-#include "shell/units.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -36,7 +38,8 @@ class WindowsTest : public testing::Test {
     shell_test::ensure_application();
     setenv("TUNEWELL_HOME", home_.str().c_str(), 1);
     ui_ = std::make_unique<Runtime>(dialogs_);
-    register_shell_handlers(*ui_, state_);
+    add_program_windows(*ui_);
+    register_window_handlers(*ui_, state_);
     // The layers above record what start-up asks of them.
     for (HandlerId id : {HandlerId::scan_music_folder, HandlerId::load_charts})
       ui_->bind(id, [this, id](const EventArgs&) {
