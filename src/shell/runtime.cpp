@@ -107,7 +107,7 @@ HandlerResult Runtime::Impl::invoke(HandlerId id, const EventArgs& args) {
   return handler(args);
 }
 
-HandlerResult Runtime::Impl::raise(UnitRef ref, int event, const EventArgs& args) {
+HandlerResult Runtime::Impl::raise(UnitRef ref, EventId event, const EventArgs& args) {
   WindowState* w = window(ref.window);
   if (!w) return std::nullopt;
   const std::vector<Binding>* bindings = nullptr;
@@ -178,7 +178,7 @@ HandlerResult Runtime::invoke(HandlerId id, const EventArgs& args) {
   return impl_->invoke(id, args);
 }
 
-HandlerResult Runtime::raise(UnitRef unit, int event, const EventArgs& args) {
+HandlerResult Runtime::raise(UnitRef unit, EventId event, const EventArgs& args) {
   return impl_->raise(unit, event, args);
 }
 

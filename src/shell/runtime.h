@@ -79,7 +79,7 @@ class Runtime {
   HandlerResult invoke(HandlerId id, const EventArgs& args = {});
   // Dispatches an event to `unit` exactly as a real one would be dispatched:
   // the bound handler runs, or nothing happens when the event is unbound.
-  HandlerResult raise(UnitRef unit, int event, const EventArgs& args = {});
+  HandlerResult raise(UnitRef unit, EventId event, const EventArgs& args = {});
 
   // --- windows
   // Makes `window_template` known to load_window under its id. The template is

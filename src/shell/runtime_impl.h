@@ -89,7 +89,7 @@ struct Runtime::Impl final : UnitHost {
   bool is_window_unit(UnitRef ref) const;
 
   HandlerResult invoke(HandlerId id, const EventArgs& args);
-  HandlerResult raise(UnitRef ref, int event, const EventArgs& args);
+  HandlerResult raise(UnitRef ref, EventId event, const EventArgs& args);
 
   // Window building (window_builder.cpp).
   bool build_window(const WindowTemplate& t, WindowId owner);
@@ -108,7 +108,7 @@ struct Runtime::Impl final : UnitHost {
   // Events (event_router.cpp).
   bool before_event(UnitRef ref, QWidget* unit, QEvent* e) override;
   void after_event(UnitRef ref, QWidget* unit, QWidget* source, QEvent* e) override;
-  void unit_event(UnitRef ref, int event, const EventArgs& args) override;
+  void unit_event(UnitRef ref, EventId event, const EventArgs& args) override;
 };
 
 }  // namespace shell

@@ -51,8 +51,8 @@ struct Rect {
 };
 
 struct Binding {
-  int event = 0;
-  HandlerId handler{};
+  EventId event;
+  HandlerId handler;
 };
 
 enum class Align { left, center, right };
@@ -127,6 +127,6 @@ struct WindowTemplate {
 };
 
 // The handler bound to `event` in `bindings`, if any.
-std::optional<HandlerId> bound_handler(const std::vector<Binding>& bindings, int event);
+std::optional<HandlerId> bound_handler(const std::vector<Binding>& bindings, EventId event);
 
 }  // namespace shell

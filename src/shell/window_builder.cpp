@@ -84,7 +84,7 @@ QString hex_id(std::uint32_t id) {
   return QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-bool has_binding(const UnitTemplate& t, int event) {
+bool has_binding(const UnitTemplate& t, EventId event) {
   return bound_handler(t.events, event).has_value();
 }
 
