@@ -15,6 +15,7 @@
 #include "shell/routed_widget.h"
 #include "shell/runtime.h"
 #include "shell/template_model.h"
+#include "shell/unit_access.h"
 
 class QAction;
 class QMenu;
@@ -31,20 +32,11 @@ QString window_object_name(WindowId id);
 struct UnitState {
   const UnitTemplate* tmpl = nullptr;
   UnitRef ref;
-  QPointer<QWidget> widget;   // visible units
-  QTimer* timer = nullptr;    // timers; owned by the window widget
-  QMenu* menu = nullptr;      // a popup menu (level 0 menu item)
-  QAction* action = nullptr;  // a menu item of a popup
-  std::string caption;        // GBK caption of labels, buttons and menu items as last set
-  std::optional<long long> text_color;
-  std::optional<long long> back_color;
-  std::string picture;  // picture box: the bytes of the picture shown
-  long long edit_attribute = 0;
-  // Common dialog.
-  std::string file_name;
-  std::string initial_folder;
-  std::string filter;
-  Rect rect;  // non-visual units keep their template rectangle
+  QPointer<QWidget> widget;            // visible units
+  QTimer* timer = nullptr;             // timers; owned by the window widget
+  QMenu* menu = nullptr;               // a popup menu (level 0 menu item)
+  QAction* action = nullptr;           // a menu item of a popup
+  std::unique_ptr<UnitAccess> access;  // its properties, answered by its kind
   // Components of the window, made with it (components.cpp).
   std::shared_ptr<media::MediaPlayer> media_player;
   std::shared_ptr<media::SystemVolume> system_volume;
@@ -87,6 +79,20 @@ struct Runtime::Impl final : UnitHost {
   WindowState* window(WindowId id) const;
   UnitState* unit(UnitRef ref) const;
   bool is_window_unit(UnitRef ref) const;
+  // The window when `ref` is the window unit itself, else null.
+  WindowState* window_of_unit(UnitRef ref) const;
+  // The access of a unit other than the window unit, or null.
+  UnitAccess* access(UnitRef ref) const;
+
+  // The window unit's own properties (window_properties.cpp).
+  std::string window_text(const WindowState& w, Prop prop) const;
+  void set_window_text(WindowState& w, Prop prop, std::string_view value);
+  long long window_number(const WindowState& w, Prop prop) const;
+  void set_window_number(WindowState& w, Prop prop, long long value);
+  bool window_flag(const WindowState& w, Prop prop) const;
+  void set_window_flag(WindowState& w, Prop prop, bool value);
+  std::string window_bytes(const WindowState& w, Prop prop) const;
+  void set_window_bytes(WindowState& w, Prop prop, const std::string& value);
 
   HandlerResult invoke(HandlerId id, const EventArgs& args);
   HandlerResult raise(UnitRef ref, EventId event, const EventArgs& args);
