@@ -1,4 +1,4 @@
-// Tunewell's two windows with the shell's own handlers, on the offscreen
+// Tunewell's two windows with their own handlers, on the offscreen
 // platform: every unit in place, the start-up order, hiding into the tray
 // and restoring, the compact width, drag-anywhere, the search box, the lyric
 // window's placement and transparency timer, and the close label.

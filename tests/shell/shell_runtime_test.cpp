@@ -80,6 +80,12 @@ TEST_F(RuntimeTest, BoundEventRunsItsHandlerWithTheArgumentsUnboundEventDoesNoth
   ui().raise(kCloseLabel, kRightDown, {1, 1, 0});      // nor does "X" for the right button
   ui().raise({kMainWindowId, 0x16019999}, kLeftDown);  // no such unit
   ui().raise({0x52019999, 0x16010024}, kLeftDown);     // no such window
+  // The same number in another family is another event: a window's created and
+  // a timer's tick are both 0, a window's may-close and a list's double-click 1.
+  ui().raise(kMainWindow, kTimerTick);
+  ui().raise(kMainWindow, kButtonClicked);
+  ui().raise(kMainWindow, kListItemDoubleClicked);
+  ui().raise(kPlayTimer, kWindowCreated);
   EXPECT_TRUE(rec_.calls().empty());
 
   // A real press on the logo, whose event table is empty, calls no program code.
