@@ -14,8 +14,8 @@
 
 namespace {
 
-using media_test::ScopedEnv;
 using media::MediaPlayer;
+using media_test::ScopedEnv;
 using namespace std::chrono_literals;
 
 TEST(MediaPlayerTable, ExtensionAndDeviceType) {

@@ -10,10 +10,10 @@
 #include <regex>
 #include <thread>
 
-#include "media/media_support.h"
-#include "platform/mixer.h"
 #include "media/media_player.h"
+#include "media/media_support.h"
 #include "media/system_volume.h"
+#include "platform/mixer.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <regex>
 
+#include "media/media_player.h"
 #include "media/media_support.h"
 #include "player/player_controls.h"
 #include "player_window.h"
 #include "shell/application.h"
-#include "media/media_player.h"
 #include "support/recording_server.h"
 
 namespace player_test {
