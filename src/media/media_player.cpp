@@ -42,7 +42,7 @@ long long number_of(const std::string& reply) {
 }  // namespace
 
 MediaPlayer::MediaPlayer(std::unique_ptr<MediaEngine> engine)
-    : engine_(std::move(engine)), alias_(platform::new_guid_hex()) {}
+    : engine_(engine ? std::move(engine) : make_mci_engine()), alias_(platform::new_guid_hex()) {}
 
 MediaPlayer::~MediaPlayer() {
   close();

@@ -15,7 +15,7 @@ namespace media {
 
 class MediaPlayer {
  public:
-  // Plays through `engine`; by default the program's own (platform::Mci).
+  // Plays through `engine`; by default (or when null) the program's own, platform::Mci.
   explicit MediaPlayer(std::unique_ptr<MediaEngine> engine = make_mci_engine());
   ~MediaPlayer();  // closes the device
   MediaPlayer(const MediaPlayer&) = delete;

@@ -6,8 +6,7 @@
 namespace shell {
 
 std::shared_ptr<media::MediaPlayer> Runtime::Impl::new_media_player() {
-  return std::make_shared<media::MediaPlayer>(make_engine ? make_engine()
-                                                          : media::make_mci_engine());
+  return std::make_shared<media::MediaPlayer>(make_engine ? make_engine() : nullptr);
 }
 
 void Runtime::Impl::create_component(UnitState& u) {
