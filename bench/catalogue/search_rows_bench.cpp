@@ -13,10 +13,11 @@
 #include "catalogue/handlers.h"
 #include "platform/scripted_dialogs.h"
 #include "player/handlers.h"
+#include "program/units.h"
+#include "program/window_handlers.h"
+#include "program/windows.h"
 #include "shell/application.h"
 #include "shell/runtime.h"
-#include "shell/shell_handlers.h"
-#include "shell/units.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
 #include "text/gbk.h"
@@ -55,7 +56,8 @@ struct Program : OffscreenPlatform {
     setenv("TUNEWELL_CATALOGUE_BASE", server.base_url().c_str(), 1);
     setenv("TUNEWELL_KUWO_WEB_BASE", server.base_url().c_str(), 1);
     setenv("TUNEWELL_KUWO_MOBILE_BASE", server.base_url().c_str(), 1);
-    shell::register_shell_handlers(ui, state);
+    shell::add_program_windows(ui);
+    shell::register_window_handlers(ui, state);
     catalogue::register_handlers(ui, state);
     player::register_handlers(ui, state);
     ui.load_window(units::kMainWindowId);

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "shell/media_player.h"
+#include "media/media_player.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 // Opens and plays the file, then polls every millisecond until the position
 // reaches `at_least_ms`. Returns false when it does not within 10 s.
-bool start_and_wait(shell::MediaPlayer& player, long long at_least_ms, Clock::time_point* at) {
+bool start_and_wait(media::MediaPlayer& player, long long at_least_ms, Clock::time_point* at) {
   if (!player.open(g_file) || !player.play()) return false;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (player.position_ms() < at_least_ms) {
@@ -43,7 +43,7 @@ void open_to_first_position(benchmark::State& state, const char* sink) {
   else
     unsetenv("TUNEWELL_AUDIO_SINK");
   for (auto _ : state) {
-    shell::MediaPlayer player;
+    media::MediaPlayer player;
     const auto start = Clock::now();
     Clock::time_point first;
     if (!start_and_wait(player, 1, &first)) {
@@ -62,7 +62,7 @@ long long wall_ns() {
 
 int once(const char* file) {
   g_file = file;
-  shell::MediaPlayer player;
+  media::MediaPlayer player;
   if (!player.open(g_file) || !player.play()) return 1;
   long long first = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(10);

@@ -13,10 +13,11 @@
 #include "player/handlers.h"
 #include "player/lyric_rules.h"
 #include "player/time_text.h"
+#include "program/units.h"
+#include "program/window_handlers.h"
+#include "program/windows.h"
 #include "shell/application.h"
 #include "shell/runtime.h"
-#include "shell/shell_handlers.h"
-#include "shell/units.h"
 #include "text/gbk.h"
 
 namespace {
@@ -32,7 +33,8 @@ struct Window {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     app = std::make_unique<shell::Application>();
     ui = std::make_unique<shell::Runtime>(dialogs);
-    shell::register_shell_handlers(*ui, state);
+    shell::add_program_windows(*ui);
+    shell::register_window_handlers(*ui, state);
     player::register_handlers(*ui, state);
     ui->load_window(u::kMainWindowId);
     std::string text = "[ti:title]\r\n[ar:artist]\r\n";

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "platform/scripted_dialogs.h"
+#include "program/units.h"
+#include "program/window_handlers.h"
+#include "program/windows.h"
 #include "shell/application.h"
 #include "shell/runtime.h"
-#include "shell/shell_handlers.h"
-#include "shell/units.h"
 #include "text/gbk.h"
 
 namespace {
@@ -31,7 +32,8 @@ struct Window {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     app = std::make_unique<shell::Application>();
     ui = std::make_unique<shell::Runtime>(dialogs);
-    shell::register_shell_handlers(*ui, state);
+    shell::add_program_windows(*ui);
+    shell::register_window_handlers(*ui, state);
     ui->load_window(u::kMainWindowId);
     ui->set_color_key(u::kLyricWindowId, ui->number(u::kLyricLabel, shell::Prop::back_color));
     QApplication::processEvents();

@@ -6,16 +6,18 @@
 #include <system_error>
 
 #include "catalogue/handlers.h"
+#include "media/media_engine.h"
 #include "platform/environment.h"
 #include "player/handlers.h"
+#include "program/program_state.h"
+#include "program/texts.h"
+#include "program/units.h"
+#include "program/window_handlers.h"
+#include "program/windows.h"
 #include "shell/application.h"
-#include "shell/gbk_text.h"
-#include "shell/program_state.h"
 #include "shell/qt_dialogs.h"
 #include "shell/runtime.h"
 #include "shell/runtime_error.h"
-#include "shell/shell_handlers.h"
-#include "shell/units.h"
 #include "text/gbk.h"
 
 namespace {
@@ -70,11 +72,13 @@ int main(int argc, char** argv) {
   shell::QtDialogs dialogs;
   // The program-wide state outlives the runtime whose handlers use it.
   shell::ProgramState state;
-  shell::Runtime ui(dialogs);  // also the runtime error box's dialogs
-  shell::register_shell_handlers(ui, state);
+  // Also the runtime error box's dialogs; media plays through platform::Mci.
+  shell::Runtime ui(dialogs, media::make_mci_engine);
+  shell::add_program_windows(ui);
+  shell::register_window_handlers(ui, state);
   catalogue::register_handlers(ui, state);
   player::register_handlers(ui, state);
   if (!ui.load_window(shell::units::kMainWindowId))
-    shell::runtime_error(0, shell::gbk(u8"载入启动窗口失败"));
+    shell::runtime_error(0, shell::texts::kStartWindowFailed);
   return ui.run();
 }

@@ -5,7 +5,7 @@
 #include "json/json_document.h"
 #include "net/http_request.h"
 #include "net/text_encoding.h"
-#include "shell/units.h"
+#include "program/units.h"
 #include "text/gbk.h"
 
 namespace catalogue {

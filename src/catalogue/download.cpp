@@ -6,7 +6,6 @@
 
 #include "catalogue/local_tracks.h"
 #include "catalogue/lyric.h"
-#include "catalogue/music_folder_setting.h"
 #include "catalogue/online_play.h"
 #include "catalogue/tab_lists.h"
 #include "catalogue/track_files.h"
@@ -15,13 +14,13 @@
 #include "platform/dialogs.h"
 #include "platform/environment.h"
 #include "platform/files.h"
-#include "shell/gbk_text.h"
-#include "shell/units.h"
+#include "program/settings.h"
+#include "program/texts.h"
+#include "program/units.h"
 #include "text/gbk.h"
 
 namespace catalogue {
 
-using shell::gbk;
 namespace {
 
 using shell::Prop;
@@ -62,7 +61,7 @@ class ProgressLabel {
 }  // namespace
 
 std::string download_progress_text(std::string_view track, long long received, long long total) {
-  std::string text = gbk(u8"正在下载：") + std::string(track);
+  std::string text = std::string(shell::texts::kDownloading) + std::string(track);
   if (total > 0)
     text += " " + std::to_string(std::min(received, total) * 100 / total) + "%";
   else if (received >= 1024 * 1024)
@@ -73,11 +72,11 @@ std::string download_progress_text(std::string_view track, long long received, l
 std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
                             const TrackToSave& track) {
   const std::string link = resolve_play_link(ui, state, track.rid);
-  std::string folder = read_music_folder_setting();
+  std::string folder = shell::read_music_folder();
   if (folder.empty()) {
-    folder = ui.dialogs().choose_folder(kFolderPrompt);
+    folder = ui.dialogs().choose_folder(shell::texts::kFolderPrompt);
     if (folder.empty()) folder = platform::fallback_download_folder() + "/";
-    write_music_folder_setting(folder);
+    shell::write_music_folder(folder);
   }
   const std::string file =
       path_in_folder(folder, track_file_name(track.song, track.singer, ".mp3"));
@@ -92,7 +91,7 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
 
 void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
                                   std::string_view file) {
-  state.music_folder = read_music_folder_setting();
+  state.music_folder = shell::read_music_folder();
   add_local_track(ui, state, std::string(file),
                   local_track_display(file.substr(file.rfind('/') + 1)));
 }
@@ -117,7 +116,8 @@ void download_track(shell::Runtime& ui, shell::ProgramState& state) {
                           ui.cell(*list, row, kColumnSinger)};
   const std::string file = save_track_file(ui, state, track);
   if (file.empty()) {
-    ui.set_text(units::kNowPlayingLabel, Prop::caption, gbk(u8"下载失败：") + display_name(track));
+    ui.set_text(units::kNowPlayingLabel, Prop::caption,
+                std::string(shell::texts::kDownloadFailed) + display_name(track));
     return;
   }
   add_downloaded_to_local_list(ui, state, file);

@@ -5,6 +5,7 @@
 #include "catalogue/online_play.h"
 #include "catalogue/search.h"
 #include "catalogue/tab_lists.h"
+#include "program/handler_ids.h"
 
 namespace catalogue {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Binds the catalogue's handler routines (search, charts, queue, download).
-#include "shell/program_state.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace catalogue {

@@ -1,7 +1,7 @@
 #include "catalogue/local_tracks.h"
 
 #include "net/text_encoding.h"
-#include "shell/units.h"
+#include "program/units.h"
 
 namespace catalogue {
 

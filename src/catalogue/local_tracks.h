@@ -4,14 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "shell/program_state.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace catalogue {
-
-// 请选择MP3存放文件夹: (GBK), the prompt of the music folder chooser.
-inline constexpr std::string_view kFolderPrompt =
-    "\xc7\xeb\xd1\xa1\xd4\xf1MP3\xb4\xe6\xb7\xc5\xce\xc4\xbc\xfe\xbc\xd0:";
 
 // Appends `path` to `state.local_song_paths` and `display` to the list box.
 void add_local_track(shell::Runtime& ui, shell::ProgramState& state, std::string path,

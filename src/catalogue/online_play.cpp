@@ -5,9 +5,10 @@
 #include "catalogue/service_urls.h"
 #include "catalogue/tab_lists.h"
 #include "json/json_document.h"
+#include "media/media_player.h"
 #include "net/http_request.h"
-#include "shell/media_player.h"
-#include "shell/units.h"
+#include "program/texts.h"
+#include "program/units.h"
 
 namespace catalogue {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/program_state.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace catalogue {

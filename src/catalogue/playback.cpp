@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "shell/gbk_text.h"
-#include "shell/media_player.h"
-#include "shell/units.h"
+#include "media/media_player.h"
+#include "program/texts.h"
+#include "program/units.h"
 
 namespace catalogue {
 namespace {
@@ -27,7 +27,7 @@ void start_track(shell::Runtime& ui, std::string_view entry, const std::function
   // A seek bar left far along by the last track would clamp to this track's
   // end, seek there and skip it at the next tick: rewind it before the sound.
   ui.set_number(units::kSeekBar, Prop::position, 0);
-  shell::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
+  media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
   media.play();
   lyric();
   if (lyric_tick_ms) {
@@ -39,8 +39,8 @@ void start_track(shell::Runtime& ui, std::string_view entry, const std::function
     set_bar_range(ui, media.length_seconds());
   }
   ui.set_text(units::kNowPlayingLabel, Prop::caption,
-              shell::gbk(u8"正在播放：") + std::string(entry));
-  ui.set_text(units::kStateButton, Prop::caption, shell::gbk(u8"暂停"));
+              std::string(shell::texts::kNowPlaying) + std::string(entry));
+  ui.set_text(units::kStateButton, Prop::caption, shell::texts::kStatePause);
 }
 
 void show_pause_button(shell::Runtime& ui) {

@@ -6,12 +6,11 @@
 #include "json/json_document.h"
 #include "net/http_request.h"
 #include "net/text_encoding.h"
-#include "shell/gbk_text.h"
-#include "shell/units.h"
+#include "program/texts.h"
+#include "program/units.h"
 
 namespace catalogue {
 
-using shell::gbk;
 namespace {
 
 using shell::Prop;
@@ -19,7 +18,7 @@ namespace units = shell::units;
 
 // The search box's hint, which is never searched for by Enter or the mode button.
 bool searchable(const std::string& text) {
-  return !text.empty() && text != gbk(u8"歌曲名或歌手名");
+  return !text.empty() && text != shell::texts::kSearchHint;
 }
 
 }  // namespace
@@ -31,12 +30,12 @@ std::string request_search_page(shell::Runtime& ui, shell::ProgramState& state,
   ++state.search_page;
   const std::string mode = ui.text(units::kSearchModeButton, Prop::caption);
   std::string reply;
-  if (mode == gbk(u8"搜索")) {
+  if (mode == shell::texts::kSearch) {
     ui.rows_clear(units::kSearchList);
     state.search_page = 1;
     reply = net::fetch_text(search_url(keyword, state.search_page));
-    ui.set_text(units::kSearchModeButton, Prop::caption, gbk(u8"加载更多"));
-  } else if (mode == gbk(u8"加载更多")) {
+    ui.set_text(units::kSearchModeButton, Prop::caption, shell::texts::kLoadMore);
+  } else if (mode == shell::texts::kLoadMore) {
     reply = net::fetch_text(search_url(keyword, state.search_page));
   } else {
     return {};
@@ -68,9 +67,9 @@ void result_list_popup(shell::Runtime& ui) {
   if (!list) return;
   const int row = selected_row(ui, *list);
   ui.set_text(units::kMenuSearchSong, Prop::caption,
-              gbk(u8"搜索:") + ui.cell(*list, row, kColumnSong));
+              std::string(shell::texts::kSearchItemPrefix) + ui.cell(*list, row, kColumnSong));
   ui.set_text(units::kMenuSearchSinger, Prop::caption,
-              gbk(u8"搜索:") + ui.cell(*list, row, kColumnSinger));
+              std::string(shell::texts::kSearchItemPrefix) + ui.cell(*list, row, kColumnSinger));
   ui.popup_menu(units::kNetMenu);
 }
 
@@ -84,7 +83,7 @@ void search_by_row(shell::Runtime& ui, shell::ProgramState& state, int column) {
   ui.set_text(units::kSearchBox, Prop::caption, ui.cell(*list, row, column));
   // A search from the popup always starts a new list, even when the box
   // already held this very text (and so reported no change).
-  ui.set_text(units::kSearchModeButton, Prop::caption, gbk(u8"搜索"));
+  ui.set_text(units::kSearchModeButton, Prop::caption, shell::texts::kSearch);
   search_catalogue(ui, state);
   ui.set_number(units::kTabs, Prop::current_index, 0);
 }

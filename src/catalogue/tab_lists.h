@@ -3,8 +3,8 @@
 // columns they and the play queue share.
 #include <optional>
 
+#include "program/units.h"
 #include "shell/runtime.h"
-#include "shell/units.h"
 
 namespace catalogue {
 

@@ -5,6 +5,7 @@
 #include "player/local_list.h"
 #include "player/lyric_display.h"
 #include "player/player_controls.h"
+#include "program/handler_ids.h"
 
 namespace player {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Binds the player's handler routines (local list, player controls, lyric
 // display) to their handler ids, including the start-up scan of the music folder.
-#include "shell/program_state.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace player {

@@ -4,19 +4,20 @@
 
 #include "catalogue/local_tracks.h"
 #include "catalogue/search.h"
+#include "media/media_player.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
 #include "platform/files.h"
-#include "platform/profile.h"
 #include "player/gbk_text.h"
-#include "player/texts.h"
-#include "shell/media_player.h"
-#include "shell/units.h"
+#include "program/settings.h"
+#include "program/texts.h"
+#include "program/units.h"
 
 namespace player {
 namespace {
 
 namespace u = shell::units;
+namespace texts = shell::texts;
 using shell::Prop;
 
 // folder + "/" + name; a folder that already ends in "/" (the root) gets no
@@ -49,18 +50,14 @@ void search_part(shell::Runtime& ui, shell::ProgramState& state, std::size_t par
 
 }  // namespace
 
-std::string list_file_path() {
-  return join_path(platform::program_folder(), texts::kListFile);
-}
-
 void scan_folder(shell::Runtime& ui, shell::ProgramState& state, std::string_view folder) {
   add_found(ui, state, folder, platform::find_files(join_path(folder, texts::kTrackPattern)));
 }
 
 void choose_folder(shell::Runtime& ui, shell::ProgramState& state) {
-  std::string folder = ui.dialogs().choose_folder(catalogue::kFolderPrompt);
+  std::string folder = ui.dialogs().choose_folder(shell::texts::kFolderPrompt);
   // Remembered for the next start even when cancelled; this run keeps its folder.
-  platform::write_profile_string(list_file_path(), texts::kListSection, texts::kListKey, folder);
+  shell::write_music_folder(folder);
   std::vector<std::string> names = platform::find_files(join_path(folder, texts::kTrackPattern));
   if (names.empty()) {
     ui.dialogs().message_box(texts::kNoMp3Message, texts::kNoMp3Title, platform::MessageIcon::none);

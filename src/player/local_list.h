@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "shell/program_state.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace player {
-
-// Program folder + "/列表.ini" (GBK).
-std::string list_file_path();
 
 // Appends the .mp3 files of `folder` (any case of the extension, in the order
 // the folder lists them) to the list; display text = name with every ".mp3"

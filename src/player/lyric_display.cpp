@@ -1,7 +1,7 @@
 #include "player/lyric_display.h"
 
 #include "platform/files.h"
-#include "shell/units.h"
+#include "program/units.h"
 
 namespace player {
 namespace {

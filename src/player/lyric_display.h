@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "player/lyric_rules.h"
-#include "shell/program_state.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace player {

@@ -4,19 +4,20 @@
 
 #include "catalogue/online_play.h"
 #include "catalogue/playback.h"
+#include "media/media_player.h"
+#include "media/system_volume.h"
 #include "player/local_list.h"
 #include "player/lyric_display.h"
-#include "player/texts.h"
 #include "player/time_text.h"
-#include "shell/media_player.h"
-#include "shell/system_volume.h"
-#include "shell/units.h"
+#include "program/texts.h"
+#include "program/units.h"
 
 namespace player {
 namespace {
 
 namespace u = shell::units;
 using catalogue::show_pause_button;
+namespace texts = shell::texts;
 using shell::Prop;
 
 constexpr int kLocalPage = 0;
@@ -24,7 +25,7 @@ constexpr int kQueuePage = 1;
 constexpr long long kVolumeStep = 5;
 constexpr long long kUnmuteSteps = 6000;
 
-shell::MediaPlayer& media(shell::Runtime& ui) {
+media::MediaPlayer& media(shell::Runtime& ui) {
   return ui.media_player(u::kMediaPlayer);
 }
 
@@ -265,7 +266,7 @@ void seek(shell::Runtime& ui) {
 }
 
 void apply_volume(shell::Runtime& ui) {
-  shell::SystemVolume& volume = ui.system_volume(u::kSystemVolume);
+  media::SystemVolume& volume = ui.system_volume(u::kSystemVolume);
   ui.set_number(u::kVolumeBar, Prop::minimum, volume.volume_min());
   ui.set_number(u::kVolumeBar, Prop::maximum, volume.volume_max() / kVolumeStep);
   long long position = ui.number(u::kVolumeBar, Prop::position);

@@ -8,7 +8,7 @@
 // block for the media commands (an online track also for its link request).
 #include <string>
 
-#include "shell/program_state.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace player {

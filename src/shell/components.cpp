@@ -1,32 +1,38 @@
 // The components of a window: made when the window is built, closed with it.
-#include "shell/media_player.h"
+#include "media/media_player.h"
+#include "media/system_volume.h"
 #include "shell/runtime_impl.h"
-#include "shell/system_volume.h"
 
 namespace shell {
 
-void Runtime::Impl::create_component(UnitState& u) {
-  if (u.tmpl->kind == UnitKind::media_player) u.media_player = std::make_shared<MediaPlayer>();
-  if (u.tmpl->kind == UnitKind::system_volume) u.system_volume = std::make_shared<SystemVolume>();
+std::shared_ptr<media::MediaPlayer> Runtime::Impl::new_media_player() {
+  return std::make_shared<media::MediaPlayer>(make_engine ? make_engine() : nullptr);
 }
 
-MediaPlayer& Runtime::media_player(UnitRef unit) {
+void Runtime::Impl::create_component(UnitState& u) {
+  if (u.tmpl->kind == UnitKind::media_player) u.media_player = new_media_player();
+  if (u.tmpl->kind == UnitKind::system_volume)
+    u.system_volume = std::make_shared<media::SystemVolume>();
+}
+
+media::MediaPlayer& Runtime::media_player(UnitRef unit) {
   UnitState* u = impl_->unit(unit);
   if (u && u->tmpl->kind == UnitKind::media_player) {
-    if (!u->media_player) u->media_player = std::make_shared<MediaPlayer>();
+    if (!u->media_player) u->media_player = impl_->new_media_player();
     return *u->media_player;
   }
-  if (!impl_->spare_media_player) impl_->spare_media_player = std::make_shared<MediaPlayer>();
+  if (!impl_->spare_media_player) impl_->spare_media_player = impl_->new_media_player();
   return *impl_->spare_media_player;
 }
 
-SystemVolume& Runtime::system_volume(UnitRef unit) {
+media::SystemVolume& Runtime::system_volume(UnitRef unit) {
   UnitState* u = impl_->unit(unit);
   if (u && u->tmpl->kind == UnitKind::system_volume) {
-    if (!u->system_volume) u->system_volume = std::make_shared<SystemVolume>();
+    if (!u->system_volume) u->system_volume = std::make_shared<media::SystemVolume>();
     return *u->system_volume;
   }
-  if (!impl_->spare_system_volume) impl_->spare_system_volume = std::make_shared<SystemVolume>();
+  if (!impl_->spare_system_volume)
+    impl_->spare_system_volume = std::make_shared<media::SystemVolume>();
   return *impl_->spare_system_volume;
 }
 

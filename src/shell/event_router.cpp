@@ -124,16 +124,16 @@ void Runtime::Impl::after_event(UnitRef ref, QWidget* unit, QWidget* source, QEv
       const QPoint p = source == unit ? local : source->mapTo(unit, local);
       const bool left = me->button() == Qt::LeftButton;
       const bool right = me->button() == Qt::RightButton;
-      int event = 0;
+      std::optional<CommonEvent> event;
       if (e->type() == QEvent::MouseButtonPress)
-        event = left ? kLeftDown : right ? kRightDown : 0;
+        event = left ? kLeftDown : right ? kRightDown : std::optional<CommonEvent>();
       else if (e->type() == QEvent::MouseButtonRelease)
-        event = left ? kLeftUp : right ? kRightUp : 0;
+        event = left ? kLeftUp : right ? kRightUp : std::optional<CommonEvent>();
       else if (e->type() == QEvent::MouseButtonDblClick)
-        event = left ? kDoubleClick : right ? kRightDown : 0;
+        event = left ? kDoubleClick : right ? kRightDown : std::optional<CommonEvent>();
       else
         event = kMouseMove;
-      if (event != 0) raise(ref, event, {p.x(), p.y(), key_state(me->modifiers())});
+      if (event) raise(ref, *event, {p.x(), p.y(), key_state(me->modifiers())});
       if (e->type() == QEvent::MouseButtonPress && left) {
         WindowState* still = window(ref.window);
         const UnitState* u = this->unit(ref);
@@ -190,7 +190,7 @@ void Runtime::Impl::after_event(UnitRef ref, QWidget* unit, QWidget* source, QEv
   }
 }
 
-void Runtime::Impl::unit_event(UnitRef ref, int event, const EventArgs& args) {
+void Runtime::Impl::unit_event(UnitRef ref, EventId event, const EventArgs& args) {
   WindowState* w = window(ref.window);
   if (w && w->events_on) raise(ref, event, args);
 }

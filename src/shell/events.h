@@ -1,35 +1,66 @@
 #pragma once
-// Event numbers of the binding format and the arguments a handler receives.
+// Event ids of the binding format and the arguments a handler receives.
 #include <optional>
 
 namespace shell {
 
-// Common events of every visible unit.
-inline constexpr int kLeftDown = -1;
-inline constexpr int kLeftUp = -2;
-inline constexpr int kDoubleClick = -3;
-inline constexpr int kRightDown = -4;
-inline constexpr int kRightUp = -5;
-inline constexpr int kMouseMove = -6;
-inline constexpr int kFocusIn = -7;
-inline constexpr int kFocusOut = -8;
-inline constexpr int kKeyDown = -9;
-inline constexpr int kKeyUp = -10;
-inline constexpr int kCharTyped = -11;
-inline constexpr int kWheel = -12;
+// An event's number means something only within its family (0 is a window's
+// created, a timer's tick, a button's click...), so each family is a type of
+// its own and ids of different families never compare equal.
+enum class CommonEvent : int {};  // every visible unit
+enum class WindowEvent : int {};
+enum class TimerEvent : int {};
+enum class ButtonEvent : int {};  // push and picture buttons
+enum class EditEvent : int {};
+enum class ListEvent : int {};  // list box
+enum class BarEvent : int {};   // slim bar
+enum class MenuEvent : int {};  // menu item
 
-// Unit-specific events (the number's meaning depends on the unit's kind).
-inline constexpr int kWindowCreated = 0;
-inline constexpr int kWindowMayClose = 1;
-inline constexpr int kWindowMoved = 3;
-inline constexpr int kWindowResized = 4;
-inline constexpr int kWindowTray = 9;  // argument: 1 left up, 2 double-click, 3 right up
-inline constexpr int kTimerTick = 0;
-inline constexpr int kButtonClicked = 0;
-inline constexpr int kEditChanged = 0;
-inline constexpr int kListItemDoubleClicked = 1;
-inline constexpr int kBarPositionChanged = 0;
-inline constexpr int kMenuSelected = 0;
+inline constexpr CommonEvent kLeftDown{-1};
+inline constexpr CommonEvent kLeftUp{-2};
+inline constexpr CommonEvent kDoubleClick{-3};
+inline constexpr CommonEvent kRightDown{-4};
+inline constexpr CommonEvent kRightUp{-5};
+inline constexpr CommonEvent kMouseMove{-6};
+inline constexpr CommonEvent kFocusIn{-7};
+inline constexpr CommonEvent kFocusOut{-8};
+inline constexpr CommonEvent kKeyDown{-9};
+inline constexpr CommonEvent kKeyUp{-10};
+inline constexpr CommonEvent kCharTyped{-11};
+inline constexpr CommonEvent kWheel{-12};
+
+inline constexpr WindowEvent kWindowCreated{0};
+inline constexpr WindowEvent kWindowMayClose{1};
+inline constexpr WindowEvent kWindowMoved{3};
+inline constexpr WindowEvent kWindowResized{4};
+inline constexpr WindowEvent kWindowTray{9};  // argument: 1 left up, 2 double-click, 3 right up
+inline constexpr TimerEvent kTimerTick{0};
+inline constexpr ButtonEvent kButtonClicked{0};
+inline constexpr EditEvent kEditChanged{0};
+inline constexpr ListEvent kListItemDoubleClicked{1};
+inline constexpr BarEvent kBarPositionChanged{0};
+inline constexpr MenuEvent kMenuSelected{0};
+
+// Any one event id: its family and its number.
+class EventId {
+ public:
+  constexpr EventId(CommonEvent e) : EventId(Family::common, e) {}
+  constexpr EventId(WindowEvent e) : EventId(Family::window, e) {}
+  constexpr EventId(TimerEvent e) : EventId(Family::timer, e) {}
+  constexpr EventId(ButtonEvent e) : EventId(Family::button, e) {}
+  constexpr EventId(EditEvent e) : EventId(Family::edit, e) {}
+  constexpr EventId(ListEvent e) : EventId(Family::list, e) {}
+  constexpr EventId(BarEvent e) : EventId(Family::bar, e) {}
+  constexpr EventId(MenuEvent e) : EventId(Family::menu, e) {}
+  constexpr bool operator==(const EventId&) const = default;
+
+ private:
+  enum class Family { common, window, timer, button, edit, list, bar, menu };
+  template <class E>
+  constexpr EventId(Family family, E e) : family_(family), number_(static_cast<int>(e)) {}
+  Family family_;
+  int number_;
+};
 
 // Key state bits of mouse and key events.
 inline constexpr int kCtrlHeld = 1;

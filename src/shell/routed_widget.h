@@ -22,7 +22,7 @@ class UnitHost {
   // its viewport; coordinates are taken relative to `unit`.
   virtual void after_event(UnitRef ref, QWidget* unit, QWidget* source, QEvent* e) = 0;
   // A kind's own event: clicked, content changed, position changed, tick.
-  virtual void unit_event(UnitRef ref, int event, const EventArgs& args = {}) = 0;
+  virtual void unit_event(UnitRef ref, EventId event, const EventArgs& args = {}) = 0;
 };
 
 // The link from a control to the runtime; cut when the unit's window goes, so

@@ -5,26 +5,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QHeaderView>
 #include <QIcon>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeView>
-#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "shell/list_view_model.h"
-#include "shell/picture_controls.h"
 #include "shell/qt_text.h"
 #include "shell/runtime_error.h"
 #include "shell/runtime_impl.h"
-#include "shell/slim_bar.h"
-#include "shell/tab_control.h"
-#include "shell/text_label.h"
 
 namespace shell {
 namespace {
@@ -33,32 +25,8 @@ QByteArray as_bytes(const std::string& s) {
   return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-int clamp_int(long long v) {
-  return static_cast<int>(std::clamp<long long>(v, -1000000000LL, 1000000000LL));
-}
-
 ListViewModel* model_of(QTreeView* view) {
   return view ? static_cast<ListViewModel*>(view->model()) : nullptr;
-}
-
-int selected_row(QAbstractItemView* view) {
-  if (!view || !view->selectionModel()) return -1;
-  const QModelIndexList rows = view->selectionModel()->selectedRows();
-  return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void select_row(QAbstractItemView* view, int row) {
-  if (!view || !view->model()) return;
-  if (row < 0) {
-    view->clearSelection();
-    view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-    return;
-  }
-  if (row >= view->model()->rowCount()) return;
-  const QModelIndex at = view->model()->index(row, 0);
-  view->selectionModel()->setCurrentIndex(
-      at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  view->scrollTo(at);
 }
 
 }  // namespace
@@ -99,15 +67,25 @@ bool Runtime::Impl::is_window_unit(UnitRef ref) const {
   return w && w->tmpl->unit == ref.unit;
 }
 
+WindowState* Runtime::Impl::window_of_unit(UnitRef ref) const {
+  WindowState* w = window(ref.window);
+  return w && w->tmpl->unit == ref.unit ? w : nullptr;
+}
+
+UnitAccess* Runtime::Impl::access(UnitRef ref) const {
+  UnitState* u = unit(ref);
+  return u ? u->access.get() : nullptr;
+}
+
 HandlerResult Runtime::Impl::invoke(HandlerId id, const EventArgs& args) {
-  const auto index = static_cast<std::size_t>(id);
-  if (index >= handlers.size() || !handlers[index]) return std::nullopt;
+  const auto it = handlers.find(id);
+  if (it == handlers.end() || !it->second) return std::nullopt;
   // A copy: the handler may bind another routine to its own id.
-  Handler handler = handlers[index];
+  Handler handler = it->second;
   return handler(args);
 }
 
-HandlerResult Runtime::Impl::raise(UnitRef ref, int event, const EventArgs& args) {
+HandlerResult Runtime::Impl::raise(UnitRef ref, EventId event, const EventArgs& args) {
   WindowState* w = window(ref.window);
   if (!w) return std::nullopt;
   const std::vector<Binding>* bindings = nullptr;
@@ -160,7 +138,8 @@ void Runtime::Impl::destroy_now(WindowId id) {
 
 // ---------------------------------------------------------------- Runtime
 
-Runtime::Runtime(platform::Dialogs& dialogs) : impl_(std::make_unique<Impl>(dialogs)) {
+Runtime::Runtime(platform::Dialogs& dialogs, MediaEngineMaker make_engine)
+    : impl_(std::make_unique<Impl>(dialogs, std::move(make_engine))) {
   set_runtime_error_dialogs(&dialogs);
 }
 
@@ -170,16 +149,19 @@ Runtime::~Runtime() {
 }
 
 void Runtime::bind(HandlerId id, Handler handler) {
-  const auto index = static_cast<std::size_t>(id);
-  if (index < impl_->handlers.size()) impl_->handlers[index] = std::move(handler);
+  impl_->handlers[id] = std::move(handler);
 }
 
 HandlerResult Runtime::invoke(HandlerId id, const EventArgs& args) {
   return impl_->invoke(id, args);
 }
 
-HandlerResult Runtime::raise(UnitRef unit, int event, const EventArgs& args) {
+HandlerResult Runtime::raise(UnitRef unit, EventId event, const EventArgs& args) {
   return impl_->raise(unit, event, args);
+}
+
+void Runtime::add_window_template(const WindowTemplate& window_template) {
+  impl_->templates[window_template.id] = &window_template;
 }
 
 bool Runtime::load_window(WindowId window, WindowId owner) {
@@ -187,9 +169,9 @@ bool Runtime::load_window(WindowId window, WindowId owner) {
     if (!w->destroying) impl_->show_window(*w);
     return !w->destroying;
   }
-  const WindowTemplate* t = find_window_template(window);
-  if (!t || !qApp) return false;
-  return impl_->build_window(*t, owner);
+  const auto t = impl_->templates.find(window);
+  if (t == impl_->templates.end() || !qApp) return false;
+  return impl_->build_window(*t->second, owner);
 }
 
 void Runtime::destroy_window(WindowId window) {
@@ -267,348 +249,50 @@ void Runtime::set_color_key(WindowId window, long long key_color) {
 // ---------------------------------------------------------------- properties
 
 std::string Runtime::text(UnitRef ref, Prop prop) const {
-  if (WindowState* w = impl_->window(ref.window); w && impl_->is_window_unit(ref))
-    return prop == Prop::caption ? w->caption : std::string();
-  UnitState* u = impl_->unit(ref);
-  if (!u) return {};
-  switch (prop) {
-    case Prop::caption:
-      if (auto* edit = dynamic_cast<QLineEdit*>(u->widget.data()))
-        return gbk_from_qstring(edit->text());
-      return u->caption;
-    case Prop::file_name:
-      return u->file_name;
-    case Prop::initial_folder:
-      return u->initial_folder;
-    case Prop::filter:
-      return u->filter;
-    default:
-      return {};
-  }
+  if (const WindowState* w = impl_->window_of_unit(ref)) return impl_->window_text(*w, prop);
+  const UnitAccess* a = impl_->access(ref);
+  return a ? a->text(prop) : std::string();
 }
 
 void Runtime::set_text(UnitRef ref, Prop prop, std::string_view value) {
-  if (WindowState* w = impl_->window(ref.window); w && impl_->is_window_unit(ref)) {
-    if (prop == Prop::caption && w->caption != value) {
-      w->caption = std::string(value);
-      if (w->widget) w->widget->setWindowTitle(qstring_from_gbk(value));
-    }
-    return;
-  }
-  UnitState* u = impl_->unit(ref);
-  if (!u) return;
-  switch (prop) {
-    case Prop::caption: {
-      if (auto* edit = dynamic_cast<QLineEdit*>(u->widget.data())) {
-        edit->setText(qstring_from_gbk(value));  // raises content changed on a change
-        return;
-      }
-      // The same text again changes nothing: no repaint, no new shape.
-      if (u->caption == value) return;
-      u->caption = std::string(value);
-      const QString shown = qstring_from_gbk(value);
-      if (auto* label = dynamic_cast<TextLabel*>(u->widget.data())) {
-        label->set_text(shown);
-        impl_->refresh_color_key(ref.window);
-      } else if (auto* button = dynamic_cast<QPushButton*>(u->widget.data())) {
-        button->setText(shown);
-      } else if (u->action) {
-        QString caption = shown;
-        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-        u->action->setText(caption);
-      } else if (u->menu) {
-        u->menu->setTitle(shown);
-      }
-      return;
-    }
-    case Prop::file_name:
-      u->file_name = std::string(value);
-      return;
-    case Prop::initial_folder:
-      u->initial_folder = std::string(value);
-      return;
-    case Prop::filter:
-      u->filter = std::string(value);
-      return;
-    default:
-      return;
-  }
+  if (WindowState* w = impl_->window_of_unit(ref)) return impl_->set_window_text(*w, prop, value);
+  UnitAccess* a = impl_->access(ref);
+  if (a && a->set_text(prop, value)) impl_->refresh_color_key(ref.window);
 }
 
 long long Runtime::number(UnitRef ref, Prop prop) const {
-  if (WindowState* w = impl_->window(ref.window); w && impl_->is_window_unit(ref)) {
-    QWidget* win = w->widget;
-    if (!win) return 0;
-    switch (prop) {
-      case Prop::left:
-        return win->x();
-      case Prop::top:
-        return win->y();
-      case Prop::width:
-        return win->width();
-      case Prop::height:
-        return win->height();
-      case Prop::back_color:
-        return rgb_from_color(win->palette().color(QPalette::Window));
-      default:
-        return 0;
-    }
-  }
-  UnitState* u = impl_->unit(ref);
-  if (!u) return 0;
-  QWidget* widget = u->widget;
-  switch (prop) {
-    case Prop::left:
-      return widget ? widget->x() : u->rect.left;
-    case Prop::top:
-      return widget ? widget->y() : u->rect.top;
-    case Prop::width:
-      return widget ? widget->width() : u->rect.width;
-    case Prop::height:
-      return widget ? widget->height() : u->rect.height;
-    case Prop::text_color:
-      return u->text_color.value_or(0);
-    case Prop::back_color:
-      return u->back_color.value_or(0xFFFFFF);
-    case Prop::interval:
-      return u->timer && u->timer->isActive() ? u->timer->interval() : 0;
-    case Prop::position:
-      if (auto* bar = dynamic_cast<SlimBar*>(widget)) return bar->position();
-      return 0;
-    case Prop::minimum:
-      if (auto* bar = dynamic_cast<SlimBar*>(widget)) return bar->minimum();
-      return 0;
-    case Prop::maximum:
-      if (auto* bar = dynamic_cast<SlimBar*>(widget)) return bar->maximum();
-      return 0;
-    case Prop::current_index:
-      if (auto* tabs = dynamic_cast<TabControl*>(widget)) return tabs->current();
-      if (auto* view = dynamic_cast<QAbstractItemView*>(widget)) return selected_row(view);
-      return -1;
-    case Prop::edit_attribute:
-      return u->edit_attribute;
-    default:
-      return 0;
-  }
+  if (const WindowState* w = impl_->window_of_unit(ref)) return impl_->window_number(*w, prop);
+  const UnitAccess* a = impl_->access(ref);
+  return a ? a->number(prop) : 0;
 }
 
 void Runtime::set_number(UnitRef ref, Prop prop, long long value) {
-  Impl& d = *impl_;
-  if (WindowState* w = d.window(ref.window); w && d.is_window_unit(ref)) {
-    QWidget* win = w->widget;
-    if (!win) return;
-    const int v = clamp_int(value);
-    switch (prop) {
-      case Prop::left:
-      case Prop::top: {
-        const QPoint to = prop == Prop::left ? QPoint(v, win->y()) : QPoint(win->x(), v);
-        if (to == win->pos()) return;
-        win->move(to);
-        d.raise(ref, kWindowMoved, {});
-        return;
-      }
-      case Prop::width:
-      case Prop::height: {
-        const QSize to = prop == Prop::width ? QSize(std::max(v, 0), win->height())
-                                             : QSize(win->width(), std::max(v, 0));
-        if (to == win->size()) return;
-        win->resize(to);
-        d.refresh_color_key(ref.window);
-        if (d.window(ref.window)) d.raise(ref, kWindowResized, {});
-        return;
-      }
-      case Prop::back_color: {
-        QPalette pal = win->palette();
-        pal.setColor(QPalette::Window, color_from_rgb(value));
-        win->setPalette(pal);
-        d.refresh_color_key(ref.window);
-        return;
-      }
-      default:
-        return;
-    }
-  }
-  UnitState* u = d.unit(ref);
-  if (!u) return;
-  QWidget* widget = u->widget;
-  const int v = clamp_int(value);
-  switch (prop) {
-    case Prop::left:
-    case Prop::top:
-    case Prop::width:
-    case Prop::height: {
-      Rect& r = u->rect;
-      if (widget) r = {widget->x(), widget->y(), widget->width(), widget->height()};
-      if (prop == Prop::left) r.left = v;
-      if (prop == Prop::top) r.top = v;
-      if (prop == Prop::width) r.width = std::max(v, 0);
-      if (prop == Prop::height) r.height = std::max(v, 0);
-      if (widget) widget->setGeometry(r.left, r.top, r.width, r.height);
-      d.refresh_color_key(ref.window);
-      return;
-    }
-    case Prop::text_color: {
-      u->text_color = value;
-      if (auto* label = dynamic_cast<TextLabel*>(widget)) {
-        if (label->set_text_color(color_from_rgb(value))) d.refresh_color_key(ref.window);
-      } else if (auto* edit = dynamic_cast<QLineEdit*>(widget)) {
-        QPalette pal = edit->palette();
-        pal.setColor(QPalette::Text, color_from_rgb(value));
-        edit->setPalette(pal);
-      }
-      return;
-    }
-    case Prop::back_color: {
-      u->back_color = value;
-      if (auto* label = dynamic_cast<TextLabel*>(widget)) {
-        if (label->set_back_color(color_from_rgb(value))) d.refresh_color_key(ref.window);
-      } else if (auto* edit = dynamic_cast<QLineEdit*>(widget)) {
-        QPalette pal = edit->palette();
-        pal.setColor(QPalette::Base, color_from_rgb(value));
-        edit->setPalette(pal);
-      }
-      return;
-    }
-    case Prop::interval:
-      if (!u->timer) return;
-      if (value <= 0)
-        u->timer->stop();
-      else
-        u->timer->start(v);
-      return;
-    case Prop::position:
-      if (auto* bar = dynamic_cast<SlimBar*>(widget)) bar->set_position(value);
-      return;
-    case Prop::minimum:
-      if (auto* bar = dynamic_cast<SlimBar*>(widget)) bar->set_minimum(value);
-      return;
-    case Prop::maximum:
-      if (auto* bar = dynamic_cast<SlimBar*>(widget)) bar->set_maximum(value);
-      return;
-    case Prop::current_index:
-      if (auto* tabs = dynamic_cast<TabControl*>(widget))
-        tabs->set_current(v);
-      else if (auto* view = dynamic_cast<QAbstractItemView*>(widget))
-        select_row(view, v);
-      return;
-    case Prop::edit_attribute:
-      u->edit_attribute = value;
-      return;
-    default:
-      return;
-  }
+  if (WindowState* w = impl_->window_of_unit(ref)) return impl_->set_window_number(*w, prop, value);
+  UnitAccess* a = impl_->access(ref);
+  if (a && a->set_number(prop, value)) impl_->refresh_color_key(ref.window);
 }
 
 bool Runtime::flag(UnitRef ref, Prop prop) const {
-  if (WindowState* w = impl_->window(ref.window); w && impl_->is_window_unit(ref)) {
-    QWidget* win = w->widget;
-    switch (prop) {
-      case Prop::visible:
-        return win && win->isVisible();
-      case Prop::minimized:
-        return win && win->isMinimized();
-      case Prop::disabled:
-        return win && !win->isEnabled();
-      case Prop::drag_anywhere:
-        return w->drag_anywhere;
-      default:
-        return false;
-    }
-  }
-  UnitState* u = impl_->unit(ref);
-  if (!u) return false;
-  switch (prop) {
-    case Prop::visible:
-      if (u->widget) return !u->widget->isHidden();
-      if (u->action) return u->action->isVisible();
-      return false;
-    case Prop::disabled:
-      if (u->widget) return u->widget->testAttribute(Qt::WA_ForceDisabled);
-      if (u->action) return !u->action->isEnabled();
-      return false;
-    case Prop::pressed:
-      if (auto* button = dynamic_cast<QAbstractButton*>(u->widget.data()))
-        return button->isCheckable() && button->isChecked();
-      return false;
-    default:
-      return false;
-  }
+  if (const WindowState* w = impl_->window_of_unit(ref)) return impl_->window_flag(*w, prop);
+  const UnitAccess* a = impl_->access(ref);
+  return a && a->flag(prop);
 }
 
 void Runtime::set_flag(UnitRef ref, Prop prop, bool value) {
-  Impl& d = *impl_;
-  if (WindowState* w = d.window(ref.window); w && d.is_window_unit(ref)) {
-    QWidget* win = w->widget;
-    if (!win) return;
-    switch (prop) {
-      case Prop::visible:
-        if (value)
-          d.show_window(*w);
-        else
-          win->hide();
-        return;
-      case Prop::minimized:
-        if (value)
-          win->showMinimized();
-        else
-          d.show_window(*w);
-        return;
-      case Prop::disabled:
-        win->setEnabled(!value);
-        return;
-      case Prop::drag_anywhere:
-        w->drag_anywhere = value;
-        return;
-      default:
-        return;
-    }
-  }
-  UnitState* u = d.unit(ref);
-  if (!u) return;
-  switch (prop) {
-    case Prop::visible:
-      if (u->widget) {
-        if (u->widget->isHidden() == !value) return;
-        u->widget->setVisible(value);
-        d.refresh_color_key(ref.window);
-      } else if (u->action) {
-        u->action->setVisible(value);
-      }
-      return;
-    case Prop::disabled:
-      if (u->widget) u->widget->setEnabled(!value);
-      if (u->action) u->action->setEnabled(!value);
-      return;
-    case Prop::pressed:
-      if (auto* button = dynamic_cast<QAbstractButton*>(u->widget.data()))
-        if (button->isCheckable()) button->setChecked(value);
-      return;
-    default:
-      return;
-  }
+  if (WindowState* w = impl_->window_of_unit(ref)) return impl_->set_window_flag(*w, prop, value);
+  UnitAccess* a = impl_->access(ref);
+  if (a && a->set_flag(prop, value)) impl_->refresh_color_key(ref.window);
 }
 
 std::string Runtime::bytes(UnitRef ref, Prop prop) const {
-  if (WindowState* w = impl_->window(ref.window); w && impl_->is_window_unit(ref))
-    return prop == Prop::icon ? w->icon_png : std::string();
-  UnitState* u = impl_->unit(ref);
-  if (!u || prop != Prop::picture) return {};
-  return u->picture;
+  if (const WindowState* w = impl_->window_of_unit(ref)) return impl_->window_bytes(*w, prop);
+  const UnitAccess* a = impl_->access(ref);
+  return a ? a->bytes(prop) : std::string();
 }
 
 void Runtime::set_bytes(UnitRef ref, Prop prop, const std::string& value) {
-  if (WindowState* w = impl_->window(ref.window); w && impl_->is_window_unit(ref)) {
-    if (prop != Prop::icon || !w->widget) return;
-    QPixmap icon;
-    if (!icon.loadFromData(as_bytes(value))) return;
-    w->icon_png = value;
-    w->widget->setWindowIcon(QIcon(icon));
-    return;
-  }
-  UnitState* u = impl_->unit(ref);
-  if (!u || prop != Prop::picture) return;
-  if (auto* box = dynamic_cast<PictureBox*>(u->widget.data()))
-    u->picture = box->set_picture(as_bytes(value)) ? value : std::string();
+  if (WindowState* w = impl_->window_of_unit(ref)) return impl_->set_window_bytes(*w, prop, value);
+  if (UnitAccess* a = impl_->access(ref)) a->set_bytes(prop, value);
 }
 
 // ---------------------------------------------------------------- list box
@@ -729,9 +413,11 @@ platform::Dialogs& Runtime::dialogs() {
 bool Runtime::show_open_dialog(UnitRef dialog) {
   UnitState* u = impl_->unit(dialog);
   if (!u || u->tmpl->kind != UnitKind::common_dialog) return false;
-  const std::string chosen = impl_->dialogs.open_file(u->initial_folder, u->filter);
+  UnitAccess& a = *u->access;
+  const std::string chosen =
+      impl_->dialogs.open_file(a.text(Prop::initial_folder), a.text(Prop::filter));
   if (chosen.empty()) return false;
-  u->file_name = chosen;
+  a.set_text(Prop::file_name, chosen);
   return true;
 }
 

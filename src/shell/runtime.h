@@ -9,18 +9,23 @@
 #include <string>
 #include <string_view>
 
+#include "media/media_engine.h"
 #include "shell/events.h"
-#include "shell/handler_ids.h"
+#include "shell/handler_id.h"
 #include "shell/unit_ref.h"
 
 namespace platform {
 class Dialogs;
 }
 
-namespace shell {
-
+namespace media {
 class MediaPlayer;
 class SystemVolume;
+}  // namespace media
+
+namespace shell {
+
+struct WindowTemplate;
 
 // Properties by meaning. Which kinds have which property is stated per entry;
 // reading a property a unit lacks gives the empty value (0, false, "").
@@ -54,12 +59,16 @@ enum class Prop {
 };
 
 using Handler = std::function<HandlerResult(const EventArgs&)>;
+// Makes the engine of each media player component.
+using MediaEngineMaker = std::function<std::unique_ptr<media::MediaEngine>()>;
 
 class Runtime {
  public:
   // Builds nothing yet; `dialogs` serves every dialog and message box, the
-  // runtime error box included. Windows need a live shell::Application.
-  explicit Runtime(platform::Dialogs& dialogs);
+  // runtime error box included. Media players play through engines of
+  // `make_engine`. Windows need a live shell::Application.
+  explicit Runtime(platform::Dialogs& dialogs,
+                   MediaEngineMaker make_engine = media::make_mci_engine);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -70,9 +79,12 @@ class Runtime {
   HandlerResult invoke(HandlerId id, const EventArgs& args = {});
   // Dispatches an event to `unit` exactly as a real one would be dispatched:
   // the bound handler runs, or nothing happens when the event is unbound.
-  HandlerResult raise(UnitRef unit, int event, const EventArgs& args = {});
+  HandlerResult raise(UnitRef unit, EventId event, const EventArgs& args = {});
 
   // --- windows
+  // Makes `window_template` known to load_window under its id. The template is
+  // kept by reference: it must outlive the runtime.
+  void add_window_template(const WindowTemplate& window_template);
   // Builds the window from its template (units, parents, hidden pages, created
   // → moved → resized) and shows it; a window that exists already is shown.
   // False when the template is unknown or no shell::Application is running.
@@ -134,8 +146,8 @@ class Runtime {
   // --- components and dialogs
   // The window's component at `unit`, made with the window and closed with it;
   // a unit that is not such a component gets a spare instance.
-  MediaPlayer& media_player(UnitRef unit);
-  SystemVolume& system_volume(UnitRef unit);
+  media::MediaPlayer& media_player(UnitRef unit);
+  media::SystemVolume& system_volume(UnitRef unit);
   platform::Dialogs& dialogs();
   // Shows the open-file dialog of a common dialog unit, starting in its initial
   // folder with its filter. A confirmed choice becomes the unit's file name; a

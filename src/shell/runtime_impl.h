@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QRgb>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "shell/routed_widget.h"
 #include "shell/runtime.h"
 #include "shell/template_model.h"
+#include "shell/unit_access.h"
 
 class QAction;
 class QMenu;
@@ -32,23 +32,14 @@ QString window_object_name(WindowId id);
 struct UnitState {
   const UnitTemplate* tmpl = nullptr;
   UnitRef ref;
-  QPointer<QWidget> widget;   // visible units
-  QTimer* timer = nullptr;    // timers; owned by the window widget
-  QMenu* menu = nullptr;      // a popup menu (level 0 menu item)
-  QAction* action = nullptr;  // a menu item of a popup
-  std::string caption;        // GBK caption of labels, buttons and menu items as last set
-  std::optional<long long> text_color;
-  std::optional<long long> back_color;
-  std::string picture;  // picture box: the bytes of the picture shown
-  long long edit_attribute = 0;
-  // Common dialog.
-  std::string file_name;
-  std::string initial_folder;
-  std::string filter;
-  Rect rect;  // non-visual units keep their template rectangle
+  QPointer<QWidget> widget;            // visible units
+  QTimer* timer = nullptr;             // timers; owned by the window widget
+  QMenu* menu = nullptr;               // a popup menu (level 0 menu item)
+  QAction* action = nullptr;           // a menu item of a popup
+  std::unique_ptr<UnitAccess> access;  // its properties, answered by its kind
   // Components of the window, made with it (components.cpp).
-  std::shared_ptr<MediaPlayer> media_player;
-  std::shared_ptr<SystemVolume> system_volume;
+  std::shared_ptr<media::MediaPlayer> media_player;
+  std::shared_ptr<media::SystemVolume> system_volume;
 };
 
 struct WindowState {
@@ -66,11 +57,14 @@ struct WindowState {
 };
 
 struct Runtime::Impl final : UnitHost {
-  explicit Impl(platform::Dialogs& d) : dialogs(d), context(std::make_unique<QObject>()) {}
+  Impl(platform::Dialogs& d, MediaEngineMaker make)
+      : dialogs(d), make_engine(std::move(make)), context(std::make_unique<QObject>()) {}
   ~Impl() override;
 
   platform::Dialogs& dialogs;
-  std::array<Handler, static_cast<std::size_t>(HandlerId::count_)> handlers;
+  MediaEngineMaker make_engine;
+  std::map<HandlerId, Handler> handlers;
+  std::map<WindowId, const WindowTemplate*> templates;
   std::map<WindowId, std::unique_ptr<WindowState>> windows;
   QSystemTrayIcon* tray = nullptr;
   WindowId tray_window = 0;
@@ -79,20 +73,35 @@ struct Runtime::Impl final : UnitHost {
   // Queued calls run only while this lives.
   std::unique_ptr<QObject> context;
   // Components asked for outside a loaded window.
-  std::shared_ptr<MediaPlayer> spare_media_player;
-  std::shared_ptr<SystemVolume> spare_system_volume;
+  std::shared_ptr<media::MediaPlayer> spare_media_player;
+  std::shared_ptr<media::SystemVolume> spare_system_volume;
 
   WindowState* window(WindowId id) const;
   UnitState* unit(UnitRef ref) const;
   bool is_window_unit(UnitRef ref) const;
+  // The window when `ref` is the window unit itself, else null.
+  WindowState* window_of_unit(UnitRef ref) const;
+  // The access of a unit other than the window unit, or null.
+  UnitAccess* access(UnitRef ref) const;
+
+  // The window unit's own properties (window_properties.cpp).
+  std::string window_text(const WindowState& w, Prop prop) const;
+  void set_window_text(WindowState& w, Prop prop, std::string_view value);
+  long long window_number(const WindowState& w, Prop prop) const;
+  void set_window_number(WindowState& w, Prop prop, long long value);
+  bool window_flag(const WindowState& w, Prop prop) const;
+  void set_window_flag(WindowState& w, Prop prop, bool value);
+  std::string window_bytes(const WindowState& w, Prop prop) const;
+  void set_window_bytes(WindowState& w, Prop prop, const std::string& value);
 
   HandlerResult invoke(HandlerId id, const EventArgs& args);
-  HandlerResult raise(UnitRef ref, int event, const EventArgs& args);
+  HandlerResult raise(UnitRef ref, EventId event, const EventArgs& args);
 
   // Window building (window_builder.cpp).
   bool build_window(const WindowTemplate& t, WindowId owner);
   void create_unit(WindowState& w, const UnitTemplate& t);
   void create_component(UnitState& u);
+  std::shared_ptr<media::MediaPlayer> new_media_player();
   void show_window(WindowState& w);
   void destroy_later(WindowId id);
   void destroy_now(WindowId id);
@@ -105,7 +114,7 @@ struct Runtime::Impl final : UnitHost {
   // Events (event_router.cpp).
   bool before_event(UnitRef ref, QWidget* unit, QEvent* e) override;
   void after_event(UnitRef ref, QWidget* unit, QWidget* source, QEvent* e) override;
-  void unit_event(UnitRef ref, int event, const EventArgs& args) override;
+  void unit_event(UnitRef ref, EventId event, const EventArgs& args) override;
 };
 
 }  // namespace shell

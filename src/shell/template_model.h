@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "shell/artwork.h"
-#include "shell/handler_ids.h"
+#include "shell/events.h"
+#include "shell/handler_id.h"
 #include "shell/unit_ref.h"
 
 namespace shell {
@@ -50,8 +51,8 @@ struct Rect {
 };
 
 struct Binding {
-  int event = 0;
-  HandlerId handler = HandlerId::count_;
+  EventId event;
+  HandlerId handler;
 };
 
 enum class Align { left, center, right };
@@ -125,12 +126,7 @@ struct WindowTemplate {
   std::vector<UnitTemplate> units;  // template order: the first lies on top
 };
 
-// The two windows' templates; null for an unknown window id.
-const WindowTemplate* find_window_template(WindowId id);
-const WindowTemplate& main_window_template();
-const WindowTemplate& lyric_window_template();
-
 // The handler bound to `event` in `bindings`, if any.
-std::optional<HandlerId> bound_handler(const std::vector<Binding>& bindings, int event);
+std::optional<HandlerId> bound_handler(const std::vector<Binding>& bindings, EventId event);
 
 }  // namespace shell

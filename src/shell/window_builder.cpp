@@ -21,6 +21,7 @@
 #include "shell/slim_bar.h"
 #include "shell/tab_control.h"
 #include "shell/text_label.h"
+#include "shell/unit_kinds.h"
 
 namespace shell {
 namespace {
@@ -84,7 +85,7 @@ QString hex_id(std::uint32_t id) {
   return QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-bool has_binding(const UnitTemplate& t, int event) {
+bool has_binding(const UnitTemplate& t, EventId event) {
   return bound_handler(t.events, event).has_value();
 }
 
@@ -137,11 +138,6 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
   UnitState& u = w.units[t.id];
   u.tmpl = &t;
   u.ref = {w.id, t.id};
-  u.rect = t.rect;
-  u.caption = gbk_from_qstring(qstring_from_u8(t.caption));
-  u.text_color = t.text_color;
-  u.back_color = t.back_color;
-  u.filter = gbk_from_qstring(qstring_from_u8(t.filter));
   QWidget* win = w.widget;
   const UnitRef ref = u.ref;
   const QFont font = font_of(t.font);
@@ -161,6 +157,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       edit->setPalette(pal);
       QObject::connect(edit, &QLineEdit::textChanged, edit,
                        [this, ref] { unit_event(ref, kEditChanged, {}); });
+      u.access = std::make_unique<EditUnit>(t, edit);
       widget = edit;
       link = edit;
       break;
@@ -168,6 +165,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
     case UnitKind::picture_box: {
       auto* box = new PictureBox(win, t.picture, t.placeholder);
       box->set_clickable(has_binding(t, kLeftDown) || has_binding(t, kLeftUp));
+      u.access = std::make_unique<PictureBoxUnit>(t, box);
       widget = box;
       link = box;
       break;
@@ -182,6 +180,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       if (t.outline_color) label->set_outline_color(color_from_rgb(*t.outline_color));
       label->set_align(t.align);
       label->set_style(t.text_style);
+      u.access = std::make_unique<LabelUnit>(t, label);
       widget = label;
       link = label;
       break;
@@ -192,6 +191,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       button->setFocusPolicy(Qt::NoFocus);
       QObject::connect(button, &QPushButton::clicked, button,
                        [this, ref] { unit_event(ref, kButtonClicked, {}); });
+      u.access = std::make_unique<PushButtonUnit>(t, button);
       widget = button;
       link = button;
       break;
@@ -207,6 +207,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       list->viewport()->setMouseTracking(true);
       QObject::connect(list, &QListWidget::itemDoubleClicked, list,
                        [this, ref] { unit_event(ref, kListItemDoubleClicked, {}); });
+      u.access = std::make_unique<ItemViewUnit>(t, list);
       widget = list;
       link = list;
       break;
@@ -218,6 +219,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       const bool page_control = t.kind == UnitKind::page_control;
       auto* tabs = new TabControl(win, pages, page_control ? 24 : 30, page_control);
       tabs->setFont(font);
+      u.access = std::make_unique<TabsUnit>(t, tabs);
       widget = tabs;
       link = tabs;
       break;
@@ -226,12 +228,14 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       u.timer = new QTimer(win);
       QObject::connect(u.timer, &QTimer::timeout, u.timer,
                        [this, ref] { unit_event(ref, kTimerTick, {}); });
+      u.access = std::make_unique<TimerUnit>(t, u.timer);
       break;
     }
     case UnitKind::picture_button: {
       auto* button = new PictureButton(win, t.picture, t.picture_pressed, t.two_state);
       QObject::connect(button, &QAbstractButton::clicked, button,
                        [this, ref] { unit_event(ref, kButtonClicked, {}); });
+      u.access = std::make_unique<ButtonUnit>(t, button);
       widget = button;
       link = button;
       break;
@@ -239,12 +243,14 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
     case UnitKind::list_view: {
       QTreeView* view = make_list_view(win, t);
       view->setFont(font);
+      u.access = std::make_unique<ItemViewUnit>(t, view);
       widget = view;
       link = dynamic_cast<RoutedLink*>(view);
       break;
     }
     case UnitKind::slim_bar: {
       auto* bar = new SlimBar(win, t.skin, t.minimum, t.maximum, t.position);
+      u.access = std::make_unique<SlimBarUnit>(t, bar);
       widget = bar;
       link = bar;
       break;
@@ -253,6 +259,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       if (t.menu_level == 0) {
         u.menu = new QMenu(win);
         u.menu->setTitle(qstring_from_u8(t.caption));
+        u.access = std::make_unique<MenuUnit>(t, u.menu);
         break;
       }
       // An item belongs to the popup menu last declared before it.
@@ -273,6 +280,7 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       u.action->setData(QVariant::fromValue<uint>(t.id));
       u.action->setVisible(t.flags & kUnitVisible);
       u.action->setEnabled(!(t.flags & kUnitDisabled));
+      u.access = std::make_unique<MenuItemUnit>(t, u.action);
       break;
     }
     case UnitKind::system_volume:
@@ -280,8 +288,10 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       create_component(u);
       break;
     case UnitKind::common_dialog:
+      u.access = std::make_unique<DialogUnit>(t);
       break;
   }
+  if (!u.access) u.access = std::make_unique<UnitAccess>(t);
 
   if (!widget) return;
   u.widget = widget;

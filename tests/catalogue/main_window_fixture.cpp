@@ -5,8 +5,9 @@
 #include "catalogue/handlers.h"
 #include "net/http_request.h"
 #include "player/handlers.h"
+#include "program/window_handlers.h"
+#include "program/windows.h"
 #include "shell/application.h"
-#include "shell/shell_handlers.h"
 #include "support/recording_server.h"
 
 namespace catalogue_test {
@@ -24,6 +25,7 @@ MainWindowTest::MainWindowTest() {
   setenv("TUNEWELL_AUDIO_SINK", "fakesink sync=true", 1);
   net::set_time_outs({std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)});
   ui = std::make_unique<shell::Runtime>(dialogs);
+  shell::add_program_windows(*ui);
 }
 
 MainWindowTest::~MainWindowTest() {
@@ -36,7 +38,7 @@ void MainWindowTest::start(const std::string& catalogue, const std::string& kuwo
   setenv("TUNEWELL_CATALOGUE_BASE", catalogue.c_str(), 1);
   setenv("TUNEWELL_KUWO_WEB_BASE", kuwo_web.c_str(), 1);
   setenv("TUNEWELL_KUWO_MOBILE_BASE", kuwo_mobile.c_str(), 1);
-  shell::register_shell_handlers(*ui, state);
+  shell::register_window_handlers(*ui, state);
   catalogue::register_handlers(*ui, state);
   player::register_handlers(*ui, state);
   ASSERT_TRUE(ui->load_window(shell::units::kMainWindowId));

@@ -10,8 +10,8 @@
 #include "catalogue/online_play.h"
 #include "catalogue_harness.h"
 #include "main_window_fixture.h"
+#include "media/media_player.h"
 #include "shell/application.h"
-#include "shell/media_player.h"
 #include "sound_server.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
@@ -119,7 +119,7 @@ TEST_F(OnlinePlay, QueueDoubleClickShowsTheCoverThenPlaysAudiblyWithLyricAndCove
                                       "/cover/"}));
   EXPECT_NE(state.play_link.find("/music/"), std::string::npos) << state.play_link;
   EXPECT_TRUE(catalogue_test::running_stream_within(5000));
-  shell::MediaPlayer& media = ui->media_player(units::kMediaPlayer);
+  media::MediaPlayer& media = ui->media_player(units::kMediaPlayer);
   EXPECT_EQ(media.length_seconds(), 4);
   EXPECT_EQ(ui->number(units::kSeekBar, Prop::maximum), 4);
   EXPECT_EQ(ui->number(units::kProgressBar, Prop::maximum), 4);
@@ -151,7 +151,7 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
   EXPECT_EQ(caption_of(units::kStateButton), "暂停");
   EXPECT_TRUE(ui->flag(units::kPauseButton, Prop::visible));
   EXPECT_FALSE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
-  shell::MediaPlayer& media = ui->media_player(units::kMediaPlayer);
+  media::MediaPlayer& media = ui->media_player(units::kMediaPlayer);
   EXPECT_EQ(media.length_seconds(), 4);
   shell::Application::process_events(300);
   EXPECT_GT(media.position_ms(), 0);

@@ -1,6 +1,6 @@
 // The media player component on real MP3 files and a server on 127.0.0.1,
 // played into `fakesink sync=true`, which keeps exact time.
-#include "shell/media_player.h"
+#include "media/media_player.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 namespace {
 
+using media::MediaPlayer;
 using media_test::ScopedEnv;
-using shell::MediaPlayer;
 using namespace std::chrono_literals;
 
 TEST(MediaPlayerTable, ExtensionAndDeviceType) {

@@ -10,10 +10,10 @@
 #include <regex>
 #include <thread>
 
+#include "media/media_player.h"
 #include "media/media_support.h"
+#include "media/system_volume.h"
 #include "platform/mixer.h"
-#include "shell/media_player.h"
-#include "shell/system_volume.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(Playback, AudioFlowsIntoTheSoundServer) {
   testing_support::TempDir dir;
   const auto song = media_test::make_mp3(dir.path(), "song.mp3", 6000);
   {
-    shell::MediaPlayer player;
+    media::MediaPlayer player;
     ASSERT_TRUE(player.open(song.string()));
     ASSERT_TRUE(player.play());
     EXPECT_TRUE(wait_for([] { return running_streams_of_this_process() == 1; }))
@@ -105,8 +105,8 @@ class SystemVolumeTest : public ::testing::Test {
 };
 
 TEST_F(SystemVolumeTest, SpeakersLineSetsTheDefaultSinkVolume) {
-  shell::SystemVolume volume;
-  ASSERT_EQ(volume.select_line(shell::kLineSpeakers), 1);
+  media::SystemVolume volume;
+  ASSERT_EQ(volume.select_line(media::kLineSpeakers), 1);
   EXPECT_EQ(volume.volume_min(), 0);
   EXPECT_EQ(volume.volume_max(), 65535);
   struct Case {
@@ -127,14 +127,14 @@ TEST_F(SystemVolumeTest, SpeakersLineSetsTheDefaultSinkVolume) {
 TEST_F(SystemVolumeTest, NoLineNoVolume) {
   pactl({"set-sink-volume", sink_, "40%"});
   const auto before = sink_volume(sink_);
-  shell::SystemVolume volume;
+  media::SystemVolume volume;
   EXPECT_FALSE(volume.set_volume(65535, 65535)) << "nothing selected yet";
   EXPECT_EQ(volume.volume_max(), 0);
   for (int type : {0, 5, 0x1002, 0x1004, 0x1008, 0x100A, 0x2000}) {
     EXPECT_EQ(volume.select_line(type), 0) << std::hex << type;
     EXPECT_FALSE(volume.set_volume(65535, 65535)) << std::hex << type;
   }
-  ASSERT_EQ(volume.select_line(shell::kLineSpeakers), 1);
+  ASSERT_EQ(volume.select_line(media::kLineSpeakers), 1);
   EXPECT_EQ(volume.select_line(5), 0) << "reselecting closes both controls";
   EXPECT_FALSE(volume.set_volume(65535, 65535));
   EXPECT_EQ(sink_volume(sink_), before);
@@ -165,8 +165,8 @@ TEST(SystemVolumeServers, SurroundSinkAndMicrophoneOfAPrivateServer) {
        "channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right",
        "module-null-source source_name=mic"});
   ScopedEnv address("PULSE_SERVER", server.address());
-  shell::SystemVolume volume;
-  ASSERT_EQ(volume.select_line(shell::kLineSpeakers), 1);
+  media::SystemVolume volume;
+  ASSERT_EQ(volume.select_line(media::kLineSpeakers), 1);
   ASSERT_TRUE(volume.set_volume(65535, 0));
   // The two values go to the first two channels; the others follow their side,
   // and the centre and bass take the mean.
@@ -182,7 +182,7 @@ TEST(SystemVolumeServers, SurroundSinkAndMicrophoneOfAPrivateServer) {
       << out;
 
   // A line follows the server's default as it changes.
-  ASSERT_EQ(volume.select_line(shell::kLineSpeakers), 1);
+  ASSERT_EQ(volume.select_line(media::kLineSpeakers), 1);
   ASSERT_EQ(pactl({"load-module", "module-null-sink", "sink_name=stereo"}), 0);
   ASSERT_EQ(pactl({"set-default-sink", "stereo"}), 0);
   ASSERT_TRUE(volume.set_volume(0, 65535));
@@ -192,7 +192,7 @@ TEST(SystemVolumeServers, SurroundSinkAndMicrophoneOfAPrivateServer) {
 TEST(SystemVolumeServers, MonitorIsNoMicrophone) {
   media_test::PrivateSoundServer server({"module-null-sink sink_name=only"});
   ScopedEnv address("PULSE_SERVER", server.address());
-  shell::SystemVolume volume;
+  media::SystemVolume volume;
   EXPECT_EQ(volume.select_line(0x1003), 0) << "the default source is the sink's monitor";
 }
 
@@ -200,9 +200,9 @@ TEST(SystemVolumeServers, MissingOrHungServerMeansNoDevice) {
   testing_support::TempDir dir;
   {
     ScopedEnv address("PULSE_SERVER", "unix:" + (dir.path() / "nothing-here").string());
-    shell::SystemVolume volume;
+    media::SystemVolume volume;
     EXPECT_EQ(platform::mixer_device_count(), 0);
-    EXPECT_EQ(volume.select_line(shell::kLineSpeakers), 0);
+    EXPECT_EQ(volume.select_line(media::kLineSpeakers), 0);
     EXPECT_FALSE(volume.set_volume(1000, 1000));
   }
   // A server that takes the connection and never answers: the time-out ends it.
@@ -214,8 +214,8 @@ TEST(SystemVolumeServers, MissingOrHungServerMeansNoDevice) {
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   ASSERT_EQ(listen(fd, 8), 0);
   ScopedEnv address("PULSE_SERVER", "unix:" + path);
-  shell::SystemVolume volume;
-  EXPECT_EQ(volume.select_line(shell::kLineSpeakers), 0);
+  media::SystemVolume volume;
+  EXPECT_EQ(volume.select_line(media::kLineSpeakers), 0);
   close(fd);
 }
 

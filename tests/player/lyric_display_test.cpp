@@ -3,9 +3,9 @@
 // timers, and the lyric path and GBK lyric files as they are mended.
 #include <filesystem>
 
+#include "media/media_player.h"
 #include "media/media_support.h"
 #include "player_window.h"
-#include "shell/media_player.h"
 
 namespace player_test {
 namespace {

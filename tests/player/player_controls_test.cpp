@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <regex>
 
+#include "media/media_player.h"
 #include "media/media_support.h"
 #include "player/player_controls.h"
 #include "player_window.h"
 #include "shell/application.h"
-#include "shell/media_player.h"
 #include "support/recording_server.h"
 
 namespace player_test {
@@ -36,7 +36,7 @@ class PlayerControlsTest : public PlayerWindowTest {
     return static_cast<int>(it - all.begin());
   }
   int selected() const { return static_cast<int>(number(u::kLocalList, Prop::current_index)); }
-  shell::MediaPlayer& media() { return ui->media_player(u::kMediaPlayer); }
+  media::MediaPlayer& media() { return ui->media_player(u::kMediaPlayer); }
   std::string playing() { return utf8(media().file()); }
   std::string track(const std::string& name) const { return music.str() + "/" + name + ".mp3"; }
   // Plays from `seconds` with the seek bar, then pauses: a position that stays put.

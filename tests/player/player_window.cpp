@@ -11,8 +11,9 @@
 #include "catalogue/handlers.h"
 #include "media/media_support.h"
 #include "player/handlers.h"
+#include "program/window_handlers.h"
+#include "program/windows.h"
 #include "shell/application.h"
-#include "shell/shell_handlers.h"
 
 namespace player_test {
 namespace {
@@ -43,6 +44,7 @@ PlayerWindowTest::PlayerWindowTest() {
   setenv("TUNEWELL_KUWO_MOBILE_BASE", nowhere.c_str(), 1);
   unsetenv("TUNEWELL_AUDIO_SINK");  // real playback into the test sound server
   ui = std::make_unique<shell::Runtime>(dialogs);
+  shell::add_program_windows(*ui);
 }
 
 PlayerWindowTest::~PlayerWindowTest() {
@@ -54,7 +56,7 @@ void PlayerWindowTest::start(std::optional<std::string> folder) {
   if (folder)
     testing_support::write_file(home.path() / "列表.ini",
                                 gbk("[列表]\r\n列表1=" + *folder + "\r\n"));
-  shell::register_shell_handlers(*ui, state);
+  shell::register_window_handlers(*ui, state);
   catalogue::register_handlers(*ui, state);
   player::register_handlers(*ui, state);
   ASSERT_TRUE(ui->load_window(u::kMainWindowId));

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/scripted_dialogs.h"
-#include "shell/program_state.h"
+#include "program/program_state.h"
+#include "program/units.h"
 #include "shell/runtime.h"
-#include "shell/units.h"
 #include "support/app_environment.h"
 #include "support/temp_dir.h"
 

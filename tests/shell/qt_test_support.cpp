@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <cstdlib>
 
+#include "program/handler_ids.h"
 #include "shell/application.h"
 
 namespace shell_test {

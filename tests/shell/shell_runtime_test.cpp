@@ -18,10 +18,12 @@
 #include <QWindow>
 
 #include "platform/scripted_dialogs.h"
+#include "program/handler_ids.h"
+#include "program/units.h"
+#include "program/windows.h"
 #include "qt_test_support.h"
 #include "shell/artwork.h"
 #include "shell/gbk_text.h"
-#include "shell/units.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ class RuntimeTest : public testing::Test {
   void SetUp() override {
     shell_test::ensure_application();
     ui_ = std::make_unique<Runtime>(dialogs_);
+    add_program_windows(*ui_);
     rec_.bind_all(*ui_);
     ASSERT_TRUE(ui_->load_window(kMainWindowId));
     QWidget* win = window_widget(kMainWindowId);
@@ -77,6 +80,12 @@ TEST_F(RuntimeTest, BoundEventRunsItsHandlerWithTheArgumentsUnboundEventDoesNoth
   ui().raise(kCloseLabel, kRightDown, {1, 1, 0});      // nor does "X" for the right button
   ui().raise({kMainWindowId, 0x16019999}, kLeftDown);  // no such unit
   ui().raise({0x52019999, 0x16010024}, kLeftDown);     // no such window
+  // The same number in another family is another event: a window's created and
+  // a timer's tick are both 0, a window's may-close and a list's double-click 1.
+  ui().raise(kMainWindow, kTimerTick);
+  ui().raise(kMainWindow, kButtonClicked);
+  ui().raise(kMainWindow, kListItemDoubleClicked);
+  ui().raise(kPlayTimer, kWindowCreated);
   EXPECT_TRUE(rec_.calls().empty());
 
   // A real press on the logo, whose event table is empty, calls no program code.

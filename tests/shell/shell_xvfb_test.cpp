@@ -19,10 +19,11 @@
 #include <cstdlib>
 
 #include "platform/scripted_dialogs.h"
+#include "program/units.h"
+#include "program/window_handlers.h"
+#include "program/windows.h"
 #include "qt_test_support.h"
 #include "shell/gbk_text.h"
-#include "shell/shell_handlers.h"
-#include "shell/units.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -72,7 +73,8 @@ class XvfbTest : public testing::Test {
     shell_test::ensure_application();
     setenv("TUNEWELL_HOME", home_.str().c_str(), 1);
     ui_ = std::make_unique<Runtime>(dialogs_);
-    register_shell_handlers(*ui_, state_);
+    add_program_windows(*ui_);
+    register_window_handlers(*ui_, state_);
     ASSERT_TRUE(ui_->load_window(kMainWindowId));
     main_ = window_widget(kMainWindowId);
     lyric_ = window_widget(kLyricWindowId);

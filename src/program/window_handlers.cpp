@@ -1,32 +1,26 @@
-#include "shell/shell_handlers.h"
+#include "program/window_handlers.h"
 
-#include "platform/environment.h"
-#include "platform/profile.h"
-#include "shell/gbk_text.h"
-#include "shell/system_volume.h"
-#include "shell/units.h"
+#include "media/system_volume.h"
+#include "program/handler_ids.h"
+#include "program/settings.h"
+#include "program/texts.h"
+#include "program/units.h"
 
 namespace shell {
 namespace {
 
 using namespace units;
 
-// The remembered music folder: 列表.ini beside the program, section "列表",
-// key "列表1"; empty when the file or key is missing.
-std::string read_music_folder() {
-  const std::string file = platform::program_folder() + gbk(u8"/列表.ini");
-  return platform::read_profile_string(file, gbk(u8"列表"), gbk(u8"列表1"), "", 10240);
-}
-
 void put_icon_in_tray(Runtime& ui) {
   ui.set_tray_icon(kMainWindowId, ui.bytes(kMainWindow, Prop::icon), "");
 }
 
 void start_up(Runtime& ui, ProgramState& state) {
-  ui.system_volume(kSystemVolume).select_line(kLineSpeakers);
+  ui.system_volume(kSystemVolume).select_line(media::kLineSpeakers);
   state.music_folder = read_music_folder();
   ui.load_window(kLyricWindowId, kMainWindowId);
-  ui.system_volume(kSystemVolume).select_line(kLineSpeakers);
+  // The line is selected a second time on purpose: start-up has always done so.
+  ui.system_volume(kSystemVolume).select_line(media::kLineSpeakers);
   ui.invoke(HandlerId::scan_music_folder);
   ui.invoke(HandlerId::load_charts);
   put_icon_in_tray(ui);
@@ -60,7 +54,7 @@ HandlerResult none() {
 
 }  // namespace
 
-void register_shell_handlers(Runtime& ui, ProgramState& state) {
+void register_window_handlers(Runtime& ui, ProgramState& state) {
   ui.bind(HandlerId::main_created, [&ui, &state](const EventArgs&) {
     start_up(ui, state);
     return none();
@@ -100,7 +94,7 @@ void register_shell_handlers(Runtime& ui, ProgramState& state) {
   });
   ui.bind(HandlerId::search_box_changed, [&ui](const EventArgs&) {
     // A changed keyword always starts a new result list.
-    ui.set_text(kSearchModeButton, Prop::caption, gbk(u8"搜索"));
+    ui.set_text(kSearchModeButton, Prop::caption, texts::kSearch);
     return none();
   });
   ui.bind(HandlerId::lyric_window_created, [&ui](const EventArgs&) {

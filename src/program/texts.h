@@ -1,9 +1,10 @@
 #pragma once
-// The program's own texts, as the GBK bytes that the controls and files hold.
+// The program's fixed texts, as the GBK bytes that the controls and files hold:
+// captions, messages and the settings file's names. One table for every layer.
 #include <cstddef>
 #include <string_view>
 
-namespace player::texts {
+namespace shell::texts {
 
 // Player states held in the caption of the hidden button 播放.
 inline constexpr std::string_view kStatePlay = "\xb2\xa5\xb7\xc5";      // 播放
@@ -17,12 +18,34 @@ inline constexpr std::string_view kPaused =
     "\xd4\xdd\xcd\xa3\xb2\xa5\xb7\xc5\xa3\xba";                                   // 暂停播放：
 inline constexpr std::string_view kWelcome = "\xbb\xb6\xd3\xad\xca\xb9\xd3\xc3";  // 欢迎使用
 
-// The folder chooser's warning (its prompt is catalogue::kFolderPrompt).
+// The music folder chooser's prompt: 请选择MP3存放文件夹:
+inline constexpr std::string_view kFolderPrompt =
+    "\xc7\xeb\xd1\xa1\xd4\xf1MP3\xb4\xe6\xb7\xc5\xce\xc4\xbc\xfe\xbc\xd0:";
+
+// The folder chooser's warning.
 inline constexpr std::string_view kNoMp3Message =
     "\xc4\xfa\xcb\xf9\xd1\xa1\xd4\xf1\xb5\xc4\xce\xc4\xbc\xfe\xbc\xd0\xce\xb4\xb0\xfc\xba\xacmp3"
     "\xb8\xf1\xca\xbd\xd2\xf4\xc0\xd6\xa3\xac\xc7\xeb\xd6\xd8\xca\xd4\xa3\xa1";  // 您所选择的文件夹未包含mp3格式音乐，请重试！
 inline constexpr std::string_view kNoMp3Title =
     "\xc7\xeb\xd1\xa1\xd4\xf1\xd2\xf4\xc0\xd6\xce\xc4\xbc\xfe\xbc\xd0";  // 请选择音乐文件夹
+
+// Captions of the search mode button; the search box's hint text.
+inline constexpr std::string_view kSearch = "\xcb\xd1\xcb\xf7";                    // 搜索
+inline constexpr std::string_view kLoadMore = "\xbc\xd3\xd4\xd8\xb8\xfc\xb6\xe0";  // 加载更多
+inline constexpr std::string_view kSearchHint =
+    "\xb8\xe8\xc7\xfa\xc3\xfb\xbb\xf2\xb8\xe8\xca\xd6\xc3\xfb";  // 歌曲名或歌手名
+// Caption prefix of the two search items of the result lists' menu (ASCII colon).
+inline constexpr std::string_view kSearchItemPrefix = "\xcb\xd1\xcb\xf7:";  // 搜索:
+
+// Download progress and failure.
+inline constexpr std::string_view kDownloading =
+    "\xd5\xfd\xd4\xda\xcf\xc2\xd4\xd8\xa3\xba";  // 正在下载：
+inline constexpr std::string_view kDownloadFailed =
+    "\xcf\xc2\xd4\xd8\xca\xa7\xb0\xdc\xa3\xba";  // 下载失败：
+
+// The runtime error when the start-up window cannot be built.
+inline constexpr std::string_view kStartWindowFailed =
+    "\xd4\xd8\xc8\xeb\xc6\xf4\xb6\xaf\xb4\xb0\xbf\xda\xca\xa7\xb0\xdc";  // 载入启动窗口失败
 
 // Caption prefix of the two search items of the local list's menu.
 inline constexpr std::string_view kSearchPrefix = "\xcb\xd1\xcb\xf7\xa3\xba";  // 搜索：
@@ -38,4 +61,4 @@ inline constexpr std::size_t kListValueBuffer = 10240;
 // Local tracks.
 inline constexpr std::string_view kTrackPattern = "*.mp3";
 
-}  // namespace player::texts
+}  // namespace shell::texts

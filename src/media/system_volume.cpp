@@ -1,8 +1,8 @@
-#include "shell/system_volume.h"
+#include "media/system_volume.h"
 
 #include "platform/mixer.h"
 
-namespace shell {
+namespace media {
 
 SystemVolume::SystemVolume() = default;
 SystemVolume::~SystemVolume() = default;
@@ -42,4 +42,4 @@ bool SystemVolume::set_volume(long long left, long long right) {
   return volume_->set_values({left, right});
 }
 
-}  // namespace shell
+}  // namespace media

@@ -1,5 +1,6 @@
 #pragma once
-// Unit ids of the two windows. Each constant carries the design name of its unit.
+// Unit ids of the two windows, named here once: the window designs and the
+// handlers use these names. Each constant carries the design name of its unit.
 #include "shell/unit_ref.h"
 
 namespace shell::units {

@@ -8,7 +8,7 @@ namespace platform {
 class MixerControl;
 }
 
-namespace shell {
+namespace media {
 
 inline constexpr int kLineSpeakers = 4;
 
@@ -37,4 +37,4 @@ class SystemVolume {
   std::unique_ptr<platform::MixerControl> mute_;
 };
 
-}  // namespace shell
+}  // namespace media

@@ -1,7 +1,9 @@
 // The lyric window: one borderless strip whose grey background becomes
 // see-through, so that only the current lyric line shows on the desktop.
+#include "program/handler_ids.h"
+#include "program/units.h"
+#include "program/windows.h"
 #include "shell/events.h"
-#include "shell/template_model.h"
 
 // Each unit names only the properties it has; g++ 12 warns about every member a
 // designated initializer leaves to its default, which is the point here.
@@ -10,14 +12,16 @@
 namespace shell {
 namespace {
 
+using namespace units;
+
 // The key colour: every pixel of it is made see-through, so the lyric text
 // must be drawn in other colours.
 constexpr std::uint32_t kKeyGrey = 0x808080;
 
 WindowTemplate build() {
   WindowTemplate w{
-      .id = 0x52010051,
-      .unit = 0x06010050,
+      .id = kLyricWindowId,
+      .unit = kLyricWindow.unit,
       .design_name = u8"歌词窗口",
       .caption = u8"歌词",
       .rect = {0, 0, 1000, 60},
@@ -27,7 +31,7 @@ WindowTemplate build() {
                  {kWindowMoved, HandlerId::lyric_window_moved}},
   };
   w.units = {
-      {.id = 0x16010052,
+      {.id = kLyricLabel.unit,
        .kind = UnitKind::label,
        .design_name = u8"标签_歌词显示",
        .rect = {0, 0, 1000, 60},
@@ -37,7 +41,7 @@ WindowTemplate build() {
        .outline_color = 0x0B1F4A,
        .align = Align::center,
        .text_style = TextStyle::outlined},
-      {.id = 0x16014D0C,
+      {.id = kLyricWindowTimer.unit,
        .kind = UnitKind::timer,
        .design_name = u8"时钟1",
        .flags = 0,

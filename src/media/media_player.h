@@ -9,15 +9,14 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
-class Mci;
-}
+#include "media/media_engine.h"
 
-namespace shell {
+namespace media {
 
 class MediaPlayer {
  public:
-  MediaPlayer();
+  // Plays through `engine`; by default (or when null) the program's own, platform::Mci.
+  explicit MediaPlayer(std::unique_ptr<MediaEngine> engine = make_mci_engine());
   ~MediaPlayer();  // closes the device
   MediaPlayer(const MediaPlayer&) = delete;
   MediaPlayer& operator=(const MediaPlayer&) = delete;
@@ -47,7 +46,7 @@ class MediaPlayer {
  private:
   bool send(const std::string& command, std::string* reply = nullptr, std::size_t reply_size = 0);
 
-  std::unique_ptr<platform::Mci> mci_;
+  std::unique_ptr<MediaEngine> engine_;
   std::string alias_;
   std::string file_;
   std::string extension_;
@@ -56,4 +55,4 @@ class MediaPlayer {
   bool paused_ = false;
 };
 
-}  // namespace shell
+}  // namespace media

@@ -1,4 +1,4 @@
-// Tunewell's two windows with the shell's own handlers, on the offscreen
+// Tunewell's two windows with their own handlers, on the offscreen
 // platform: every unit in place, the start-up order, hiding into the tray
 // and restoring, the compact width, drag-anywhere, the search box, the lyric
 // window's placement and transparency timer, and the close label.
@@ -14,11 +14,13 @@
 #include <functional>
 
 #include "platform/scripted_dialogs.h"
+#include "program/handler_ids.h"
+#include "program/units.h"
+#include "program/window_handlers.h"
+#include "program/windows.h"
 #include "qt_test_support.h"
 #include "shell/gbk_text.h"
-#include "shell/shell_handlers.h"
 #include "shell/template_model.h"
-#include "shell/units.h"
 #include "support/temp_dir.h"
 #include "text/gbk.h"
 
@@ -36,7 +38,8 @@ class WindowsTest : public testing::Test {
     shell_test::ensure_application();
     setenv("TUNEWELL_HOME", home_.str().c_str(), 1);
     ui_ = std::make_unique<Runtime>(dialogs_);
-    register_shell_handlers(*ui_, state_);
+    add_program_windows(*ui_);
+    register_window_handlers(*ui_, state_);
     // The layers above record what start-up asks of them.
     for (HandlerId id : {HandlerId::scan_music_folder, HandlerId::load_charts})
       ui_->bind(id, [this, id](const EventArgs&) {

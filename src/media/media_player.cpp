@@ -1,4 +1,4 @@
-#include "shell/media_player.h"
+#include "media/media_player.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mci.h"
+#include "platform/mci.h"  // new_guid_hex
 #include "text/ascii.h"
 
-namespace shell {
+namespace media {
 namespace {
 
 // Byte length of the character that starts at `i`: code page 936 texts keep
@@ -42,10 +42,8 @@ long long number_of(const std::string& reply) {
 
 }  // namespace
 
-MediaPlayer::MediaPlayer()
-    : mci_(std::make_unique<platform::Mci>()), alias_(platform::new_guid_hex()) {
-  platform::Mci::prepare();
-}
+MediaPlayer::MediaPlayer(std::unique_ptr<MediaEngine> engine)
+    : engine_(engine ? std::move(engine) : make_mci_engine()), alias_(platform::new_guid_hex()) {}
 
 MediaPlayer::~MediaPlayer() {
   close();
@@ -75,7 +73,7 @@ std::string MediaPlayer::device_type_of(std::string_view ext) {
 }
 
 bool MediaPlayer::send(const std::string& command, std::string* reply, std::size_t reply_size) {
-  return mci_->send(command, reply, reply_size);
+  return engine_->send(command, reply, reply_size);
 }
 
 bool MediaPlayer::open(std::string_view file) {
@@ -84,7 +82,7 @@ bool MediaPlayer::open(std::string_view file) {
   extension_ = extension_of(file);
   is_video_ =
       extension_ != "mp3" && extension_ != "wav" && extension_ != "cda" && extension_ != "mid";
-  const bool ok = mci_->open({device_type_of(extension_), file_, alias_});
+  const bool ok = engine_->open({device_type_of(extension_), file_, alias_});
   if (ok && is_video_ && video_window_ != 0)
     send("window " + alias_ + " handle " + std::to_string(video_window_));
   return ok;
@@ -121,6 +119,8 @@ long long MediaPlayer::position_ms() {
 }
 
 long long MediaPlayer::length_seconds() {
+  // Kept on purpose, though nothing reads them: the yield and the window-handle
+  // query (its failure ignored) belong to the commands always sent before the length.
   std::this_thread::yield();
   std::string reply;
   send("status " + alias_ + " window handle", &reply, 100);
@@ -129,4 +129,4 @@ long long MediaPlayer::length_seconds() {
   return number_of(reply) / 1000;
 }
 
-}  // namespace shell
+}  // namespace media

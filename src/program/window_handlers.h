@@ -1,14 +1,14 @@
 #pragma once
-// The shell's own handlers: start-up, hiding into the tray and restoring,
+// The windows' own handlers: start-up, hiding into the tray and restoring,
 // closing, the compact/full width toggle, drag-anywhere, the search box's
 // focus colour and content-changed reset, and the lyric window's colour-key
 // transparency and placement.
-#include "shell/program_state.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace shell {
 
-void register_shell_handlers(Runtime& ui, ProgramState& state);
+void register_window_handlers(Runtime& ui, ProgramState& state);
 
 // The main window's full and compact widths.
 inline constexpr int kFullWidth = 872;

@@ -2,12 +2,14 @@
 // Every handler routine the window templates bind, and the operations that the
 // start-up sequence reaches in later layers. The templates refer to handlers by
 // these ids; each layer registers its routines for its ids at start-up. An id
-// with no registered routine does nothing.
+// with no registered routine does nothing. The runtime knows the type only by
+// name (shell/handler_id.h).
+#include "shell/handler_id.h"
 
 namespace shell {
 
-enum class HandlerId {
-  // Shell's own.
+enum class HandlerId : std::uint16_t {
+  // The windows' own (window_handlers.h).
   main_created,
   main_may_close,
   main_tray_event,
@@ -65,7 +67,7 @@ enum class HandlerId {
   lyric_min_sec_tick,
   lyric_seconds_tick,
 
-  count_
+  count_  // the number of ids, for tests that bind every one
 };
 
 }  // namespace shell

@@ -1,0 +1,32 @@
+#pragma once
+// What the media player needs of a media control layer: open one medium under
+// an alias, then drive it with command strings (the commands are listed in
+// platform/mci.h). The program plays through MciEngine; anything that answers
+// the same commands can stand in for it.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace media {
+
+struct OpenRequest {
+  std::string device_type;  // "MPEGvideo", "waveaudio", ...
+  std::string element;      // GBK path, or an http/https URL
+  std::string alias;
+};
+
+class MediaEngine {
+ public:
+  virtual ~MediaEngine() = default;
+  // Blocks until the medium is ready or has failed; false leaves none open.
+  virtual bool open(const OpenRequest& request) = 0;
+  // One command; the reply (when asked for) must fit in `reply_size` bytes.
+  virtual bool send(std::string_view command, std::string* reply, std::size_t reply_size) = 0;
+};
+
+// The GStreamer-backed engine of platform::Mci, the one the program uses.
+// Making one starts warming GStreamer in the background.
+std::unique_ptr<MediaEngine> make_mci_engine();
+
+}  // namespace media
