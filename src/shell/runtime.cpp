@@ -69,6 +69,8 @@ Runtime::Impl::~Impl() {
   context.reset();
   delete tray;
   tray = nullptr;
+  delete tray_menu;
+  tray_menu = nullptr;
   for (auto& [id, w] : windows) {
     if (!w->widget) continue;
     for (auto* link : w->widget->findChildren<QWidget*>())
@@ -215,6 +217,7 @@ void Runtime::set_tray_icon(WindowId window, const std::string& icon_bytes, std:
   if (!d.tray) {
     d.tray = new QSystemTrayIcon();
     d.tray_window = window;
+    if (d.tray_menu) d.tray->setContextMenu(d.tray_menu);
     QObject::connect(d.tray, &QSystemTrayIcon::activated, d.context.get(),
                      [&d](QSystemTrayIcon::ActivationReason reason) {
                        int argument = 0;
