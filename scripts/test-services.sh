@@ -4,8 +4,9 @@
 # start_test_services; stop_test_services undoes it.
 #
 # Weston's socket is exported as TUNEWELL_TEST_WAYLAND_DISPLAY, not as
-# WAYLAND_DISPLAY, so that every other test keeps to Xvfb. It runs with
-# --debug so that weston-screenshooter may read back what it composited.
+# WAYLAND_DISPLAY, and its Xwayland display as TUNEWELL_TEST_XWAYLAND_DISPLAY,
+# not as DISPLAY, so that every other test keeps to Xvfb. It runs with --debug
+# so that weston-screenshooter may read back what it composited.
 
 start_test_services() {
   TW_SERVICES_DIR=$(mktemp -d /tmp/tunewell-services-XXXXXX)
@@ -55,13 +56,21 @@ start_test_weston() {
   # composited screen.
   printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff204060\npanel-position=none\n' \
     >"$TW_SERVICES_DIR/weston.ini"
+  local xwayland=()
+  command -v Xwayland >/dev/null && xwayland=(--xwayland)
   weston --backend=headless-backend.so --use-pixman --width=1600 --height=1000 \
     --socket="$socket" --idle-time=0 --debug --config="$TW_SERVICES_DIR/weston.ini" \
-    >"$TW_SERVICES_DIR/weston.log" 2>&1 &
+    "${xwayland[@]}" >"$TW_SERVICES_DIR/weston.log" 2>&1 &
   TW_WESTON_PID=$!
   for _ in $(seq 50); do [[ -S "$XDG_RUNTIME_DIR/$socket" ]] && break; sleep 0.1; done
   [[ -S "$XDG_RUNTIME_DIR/$socket" ]] || return 1
   export TUNEWELL_TEST_WAYLAND_DISPLAY=$socket
+  # Weston picks a free X display for Xwayland and names it in its log.
+  local x=""
+  [[ ${#xwayland[@]} -gt 0 ]] &&
+    x=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$TW_SERVICES_DIR/weston.log")
+  [[ -n "$x" ]] && export TUNEWELL_TEST_XWAYLAND_DISPLAY=$x
+  return 0
 }
 
 stop_test_services() {

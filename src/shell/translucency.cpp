@@ -57,6 +57,10 @@ bool Runtime::Impl::blend_color_key(WindowState& w) {
     // made yet can get an alpha channel.
     w.blended = desktop_blends_windows() && !win->testAttribute(Qt::WA_WState_Created);
     if (w.blended) {
+      // An X11 window manager would frame the strip or cast a shadow around
+      // it (Weston's does): the window goes past it, and is dragged by hand.
+      if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        win->setWindowFlag(Qt::X11BypassWindowManagerHint);
       win->setAttribute(Qt::WA_TranslucentBackground);
       win->setAutoFillBackground(false);
       win->clearMask();

@@ -11,7 +11,9 @@ namespace shell {
 void Runtime::Impl::start_window_drag(WindowState& w, QPoint global) {
   QWindow* native = w.widget ? w.widget->windowHandle() : nullptr;
   if (!native) return;
-  if (native->startSystemMove()) return;
+  // A window manager moves only the windows it manages.
+  if (!native->flags().testFlag(Qt::X11BypassWindowManagerHint) && native->startSystemMove())
+    return;
   w.hand_drag = global - w.widget->pos();
 }
 

@@ -1,7 +1,9 @@
 // The windows under a real Wayland compositor (headless Weston from the test
-// services, TUNEWELL_TEST_WAYLAND_DISPLAY): what the compositor shows of the
-// lyric window, read back with weston-screenshooter, and a start-up of the
-// main window without warnings. Fails under CI=true when no compositor runs.
+// services, TUNEWELL_TEST_WAYLAND_DISPLAY), as native Wayland clients or, with
+// TUNEWELL_TEST_UNDER_XWAYLAND=1, as X11 clients of its Xwayland: what the
+// compositor shows of the lyric window, read back with weston-screenshooter,
+// and a start-up of the main window without warnings. Fails under CI=true
+// when no compositor runs.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -29,8 +31,12 @@ using shell_test::ink_box;
 using shell_test::pixels_of;
 using shell_test::window_widget;
 
-QString compositor() {
-  return QString::fromLocal8Bit(std::getenv("TUNEWELL_TEST_WAYLAND_DISPLAY"));
+QString env(const char* name) {
+  return QString::fromLocal8Bit(std::getenv(name));
+}
+
+bool under_xwayland() {
+  return env("TUNEWELL_TEST_UNDER_XWAYLAND") == QLatin1String("1");
 }
 
 // What the compositor shows now, as weston-screenshooter reads it back.
@@ -85,13 +91,20 @@ int pixels_differing(const QImage& a, const QImage& b) {
 class WaylandTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (compositor().isEmpty()) {
+    const QString wayland = env("TUNEWELL_TEST_WAYLAND_DISPLAY");
+    const QString x = env("TUNEWELL_TEST_XWAYLAND_DISPLAY");
+    if (wayland.isEmpty() || (under_xwayland() && x.isEmpty())) {
       if (shell_test::ci()) FAIL() << "no Wayland compositor (start the test services)";
       GTEST_SKIP() << "no Wayland compositor";
     }
-    setenv("WAYLAND_DISPLAY", compositor().toLocal8Bit().constData(), 1);
+    // The screenshooter is a Wayland client in either case.
+    setenv("WAYLAND_DISPLAY", wayland.toLocal8Bit().constData(), 1);
+    if (under_xwayland()) setenv("DISPLAY", x.toLocal8Bit().constData(), 1);
     shell_test::ensure_application();
-    ASSERT_TRUE(QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
+    if (under_xwayland())
+      ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
+    else
+      ASSERT_TRUE(QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
     setenv("TUNEWELL_HOME", home_.str().c_str(), 1);
     ui_ = std::make_unique<Runtime>(dialogs_);
     register_shell_handlers(*ui_, state_);
@@ -174,7 +187,8 @@ TEST_F(WaylandTest, MainWindowStartsWithoutWarnings) {
   shell_test::pump(200);
   qInstallMessageHandler(previous);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
-  EXPECT_FALSE(ui().can_place_windows());
+  // Only the compositor places native Wayland windows.
+  EXPECT_EQ(ui().can_place_windows(), under_xwayland());
 }
 
 }  // namespace
