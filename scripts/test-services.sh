@@ -52,10 +52,11 @@ start_test_services() {
 start_test_weston() {
   command -v weston >/dev/null || return 1
   local socket=tunewell-test-$$
-  # A plain background and no panel: the tests read the lyric window off the
-  # composited screen.
-  printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff204060\npanel-position=none\n' \
-    >"$TW_SERVICES_DIR/weston.ini"
+  # A plain background, no panel and no animations: the tests read the lyric
+  # window off the composited screen.
+  printf '%s\n' '[core]' 'idle-time=0' '[shell]' 'background-color=0xff204060' \
+    'panel-position=none' 'animation=none' 'close-animation=none' 'startup-animation=none' \
+    'focus-animation=none' >"$TW_SERVICES_DIR/weston.ini"
   local xwayland=()
   command -v Xwayland >/dev/null && xwayland=(--xwayland)
   weston --backend=headless-backend.so --use-pixman --width=1600 --height=1000 \

@@ -1,6 +1,7 @@
 // What a desktop window such as the lyric window needs beyond its template:
 // letting clicks through, its font size, and the tray icon's menu.
 #include <QAction>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -113,6 +114,10 @@ void Runtime::set_tray_menu_text(int item, std::string_view caption) {
   if (!impl_->tray_menu) return;
   const QList<QAction*> actions = impl_->tray_menu->actions();
   if (item >= 0 && item < actions.size()) actions[item]->setText(menu_caption(caption));
+}
+
+void Runtime::popup_tray_menu() {
+  if (impl_->tray_menu) impl_->tray_menu->popup(QCursor::pos());
 }
 
 }  // namespace shell

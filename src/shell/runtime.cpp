@@ -213,10 +213,10 @@ void Runtime::set_tray_icon(WindowId window, const std::string& icon_bytes, std:
     d.tray_window = 0;
     return;
   }
-  // Off X11 Qt shows an icon only in a status area that is there already, and
-  // warns when asked for one without.
+  // On Wayland Qt shows an icon only in a status area that is there already,
+  // and warns when asked for one without.
   if (!d.tray && !QSystemTrayIcon::isSystemTrayAvailable() &&
-      QGuiApplication::platformName() != QLatin1String("xcb"))
+      QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
     return;
   QPixmap image;
   image.loadFromData(as_bytes(icon_bytes));

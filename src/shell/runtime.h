@@ -112,6 +112,9 @@ class Runtime {
   int add_tray_menu_item(std::string_view caption, std::function<void()> chosen);
   void add_tray_menu_separator();
   void set_tray_menu_text(int item, std::string_view caption);
+  // Shows the tray icon's menu at the pointer (returns at once; a chosen item
+  // runs its routine later).
+  void popup_tray_menu();
 
   // --- properties
   std::string text(UnitRef unit, Prop prop) const;

@@ -118,6 +118,12 @@ void register_shell_handlers(Runtime& ui, ProgramState& state) {
     ui.set_number(kLyricWindowTimer, Prop::interval, kLyricRekeyMs);
     return none();
   });
+  // The desktop lyric's controls also on the main window: not every desktop
+  // has a tray.
+  ui.bind(HandlerId::top_bar_menu, [&ui](const EventArgs&) {
+    ui.popup_tray_menu();
+    return none();
+  });
   ui.bind(HandlerId::lyric_window_timer, [&ui, lyric](const EventArgs&) {
     apply_lyric_transparency(ui);
     lyric->moves_settled();

@@ -55,8 +55,8 @@ QImage composited_screen() {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-// The screen once it has stopped changing: the compositor fades in after its
-// start, and a new line reaches it a few frames after it is set.
+// The screen once it has stopped changing: a new line reaches it a few frames
+// after it is set.
 QImage settled_screen() {
   QImage last = composited_screen();
   for (int i = 0; i < 40; ++i) {

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWindow>
 #include <cstdlib>
+#include <optional>
 
 #include "lyric_pixels.h"
 #include "platform/scripted_dialogs.h"
@@ -235,11 +236,11 @@ QMenu* tray_menu() {
 }
 
 // Chooses the tray menu's item `caption` as a user does: a right click on the
-// tray icon, then a click on the item.
-bool choose_in_tray_menu(std::u8string_view caption) {
-  QWidget* icon = tray_icon_widget();
-  if (!icon) return false;
-  const QPoint centre = icon->mapToGlobal(icon->rect().center());
+// tray icon (or on `widget` at `at`), then a click on the item.
+bool choose_in_tray_menu(std::u8string_view caption, QWidget* widget = tray_icon_widget(),
+                         std::optional<QPoint> at = std::nullopt) {
+  if (!widget) return false;
+  const QPoint centre = widget->mapToGlobal(at.value_or(widget->rect().center()));
   xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
   xdotool({QStringLiteral("click"), QStringLiteral("3")});
   QMenu* menu = nullptr;
@@ -317,8 +318,10 @@ TEST_F(XvfbTest, TrayMenuUnlocksTheLyricWindowWhichKeepsThePlaceItIsDraggedTo) {
   ASSERT_TRUE(choose_in_tray_menu(u8"显示桌面歌词"));
   EXPECT_TRUE(wait_until([&] { return lyric_->isVisible(); }));
 
-  // Locked again; the place is remembered once the moves have settled.
-  ASSERT_TRUE(choose_in_tray_menu(u8"锁定桌面歌词"));
+  // Locked again, from the main window's top bar this time (the menu for
+  // desktops without a tray); the place is remembered once the moves settled.
+  // (Between the search button and "-": the bar itself.)
+  ASSERT_TRUE(choose_in_tray_menu(u8"锁定桌面歌词", unit_widget(kTopBar), QPoint(785, 24)));
   EXPECT_TRUE(wait_until([&] { return ui().click_through(kLyricWindowId); }));
   const std::string settings = home_.str() + "/tunewell.conf";
   EXPECT_TRUE(wait_until([&] {
