@@ -2,7 +2,7 @@
 // The shell's own handlers: start-up, hiding into the tray and restoring,
 // closing, the compact/full width toggle, drag-anywhere, the search box's
 // focus colour and content-changed reset, and the lyric window's colour-key
-// transparency and placement.
+// transparency, placement and controls (lyric_controls.h).
 #include "shell/program_state.h"
 #include "shell/runtime.h"
 

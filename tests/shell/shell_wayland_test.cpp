@@ -6,6 +6,7 @@
 // when no compositor runs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QHash>
 #include <QImage>
@@ -185,6 +186,15 @@ TEST_F(WaylandTest, MainWindowStartsWithoutWarnings) {
   shell_test::pump(200);
   ui().set_flag(kMainWindow, Prop::visible, true);
   shell_test::pump(200);
+  // The desktop lyric's menu from the top bar (there is no tray here).
+  ui().raise(kTopBar, kRightUp, {800, 20, 0});
+  shell_test::pump(200);
+  QWidget* menu = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("tray_menu")) menu = w;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  menu->close();
   qInstallMessageHandler(previous);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
   // Only the compositor places native Wayland windows.
