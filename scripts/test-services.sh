@@ -66,10 +66,16 @@ start_test_weston() {
   for _ in $(seq 50); do [[ -S "$XDG_RUNTIME_DIR/$socket" ]] && break; sleep 0.1; done
   [[ -S "$XDG_RUNTIME_DIR/$socket" ]] || return 1
   export TUNEWELL_TEST_WAYLAND_DISPLAY=$socket
-  # Weston picks a free X display for Xwayland and names it in its log.
+  # Weston picks a free X display for Xwayland and names it in its log, a
+  # little after its socket is there.
   local x=""
-  [[ ${#xwayland[@]} -gt 0 ]] &&
-    x=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$TW_SERVICES_DIR/weston.log")
+  if [[ ${#xwayland[@]} -gt 0 ]]; then
+    for _ in $(seq 50); do
+      x=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$TW_SERVICES_DIR/weston.log")
+      [[ -n "$x" ]] && break
+      sleep 0.1
+    done
+  fi
   [[ -n "$x" ]] && export TUNEWELL_TEST_XWAYLAND_DISPLAY=$x
   return 0
 }

@@ -130,7 +130,12 @@ class WaylandTest : public testing::Test {
 };
 
 TEST_F(WaylandTest, LyricLineFloatsAndANewLineLeavesNothingOfTheOld) {
-  // The lyric window alone, so that the screen shows nothing else.
+  // The lyric window alone, so that the screen shows nothing else (the windows
+  // of a test run before may take a moment to go).
+  ASSERT_TRUE(shell_test::wait_until([] {
+    const QImage screen = settled_screen();
+    return !screen.isNull() && ink_box(screen, background_of(screen), screen.rect()).isEmpty();
+  })) << "the screen does not clear";
   ASSERT_TRUE(ui().load_window(kLyricWindowId));
   QWidget* lyric = window_widget(kLyricWindowId);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(lyric));
