@@ -76,11 +76,13 @@ void Runtime::set_font_pixel_size(UnitRef unit, int pixels) {
 namespace {
 
 // The tray menu, made on first use and given to the tray icon when there is
-// one (set_tray_icon gives it to an icon made later).
-QMenu* tray_menu(QMenu*& menu, QSystemTrayIcon* tray) {
+// one (set_tray_icon gives it to an icon made later). It has no parent
+// window, so it takes the look of `look`'s menus.
+QMenu* tray_menu(QMenu*& menu, QSystemTrayIcon* tray, const QWidget* look) {
   if (!menu) {
     menu = new QMenu();
     menu->setObjectName(QStringLiteral("tray_menu"));
+    if (look) menu->setStyleSheet(look->styleSheet());
     if (tray) tray->setContextMenu(menu);
   }
   return menu;
@@ -93,8 +95,13 @@ QString menu_caption(std::string_view caption) {
 
 }  // namespace
 
+const QWidget* Runtime::Impl::tray_menu_look() const {
+  if (WindowState* w = window(tray_window)) return w->widget;
+  return windows.empty() ? nullptr : windows.begin()->second->widget.data();
+}
+
 int Runtime::add_tray_menu_item(std::string_view caption, std::function<void()> chosen) {
-  QMenu* menu = tray_menu(impl_->tray_menu, impl_->tray);
+  QMenu* menu = tray_menu(impl_->tray_menu, impl_->tray, impl_->tray_menu_look());
   QAction* action = menu->addAction(menu_caption(caption));
   // The routine runs from the loop, after the menu has closed.
   QObject::connect(
@@ -107,7 +114,7 @@ int Runtime::add_tray_menu_item(std::string_view caption, std::function<void()> 
 }
 
 void Runtime::add_tray_menu_separator() {
-  tray_menu(impl_->tray_menu, impl_->tray)->addSeparator();
+  tray_menu(impl_->tray_menu, impl_->tray, impl_->tray_menu_look())->addSeparator();
 }
 
 void Runtime::set_tray_menu_text(int item, std::string_view caption) {

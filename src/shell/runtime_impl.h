@@ -118,6 +118,7 @@ struct Runtime::Impl final : UnitHost {
 
   // The tray icon's right-click menu, made by the program (desktop_windows.cpp).
   QMenu* tray_menu = nullptr;
+  const QWidget* tray_menu_look() const;  // the window whose menus it looks like
 
   // Events (event_router.cpp).
   bool before_event(UnitRef ref, QWidget* unit, QEvent* e) override;
