@@ -1,6 +1,12 @@
 # Starts and stops what the tests need: a private runtime folder, Xvfb with a
-# tray (trayer) and a PulseAudio server whose default sink is a null sink.
-# Source it, then call start_test_services; stop_test_services undoes it.
+# tray (trayer), a headless Weston compositor for the Wayland tests and a
+# PulseAudio server whose default sink is a null sink. Source it, then call
+# start_test_services; stop_test_services undoes it.
+#
+# Weston's socket is exported as TUNEWELL_TEST_WAYLAND_DISPLAY, not as
+# WAYLAND_DISPLAY, and its Xwayland display as TUNEWELL_TEST_XWAYLAND_DISPLAY,
+# not as DISPLAY, so that every other test keeps to Xvfb. It runs with --debug
+# so that weston-screenshooter may read back what it composited.
 
 start_test_services() {
   TW_SERVICES_DIR=$(mktemp -d /tmp/tunewell-services-XXXXXX)
@@ -28,6 +34,8 @@ start_test_services() {
     >"$TW_SERVICES_DIR/trayer.log" 2>&1 &
   TW_TRAYER_PID=$!
 
+  start_test_weston || echo "warning: Weston did not start; the Wayland tests will fail" >&2
+
   pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit \
     --load="module-native-protocol-unix auth-anonymous=1" \
     --load="module-null-sink sink_name=tunewell_test" \
@@ -41,10 +49,42 @@ start_test_services() {
   fi
 }
 
+start_test_weston() {
+  command -v weston >/dev/null || return 1
+  local socket=tunewell-test-$$
+  # A plain background, no panel and no animations: the tests read the lyric
+  # window off the composited screen.
+  printf '%s\n' '[core]' 'idle-time=0' '[shell]' 'background-color=0xff204060' \
+    'panel-position=none' 'animation=none' 'close-animation=none' 'startup-animation=none' \
+    'focus-animation=none' >"$TW_SERVICES_DIR/weston.ini"
+  local xwayland=()
+  command -v Xwayland >/dev/null && xwayland=(--xwayland)
+  weston --backend=headless-backend.so --use-pixman --width=1600 --height=1000 \
+    --socket="$socket" --idle-time=0 --debug --config="$TW_SERVICES_DIR/weston.ini" \
+    "${xwayland[@]}" >"$TW_SERVICES_DIR/weston.log" 2>&1 &
+  TW_WESTON_PID=$!
+  for _ in $(seq 50); do [[ -S "$XDG_RUNTIME_DIR/$socket" ]] && break; sleep 0.1; done
+  [[ -S "$XDG_RUNTIME_DIR/$socket" ]] || return 1
+  export TUNEWELL_TEST_WAYLAND_DISPLAY=$socket
+  # Weston picks a free X display for Xwayland and names it in its log, a
+  # little after its socket is there.
+  local x=""
+  if [[ ${#xwayland[@]} -gt 0 ]]; then
+    for _ in $(seq 50); do
+      x=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$TW_SERVICES_DIR/weston.log")
+      [[ -n "$x" ]] && break
+      sleep 0.1
+    done
+  fi
+  [[ -n "$x" ]] && export TUNEWELL_TEST_XWAYLAND_DISPLAY=$x
+  return 0
+}
+
 stop_test_services() {
   if [[ -n "${TW_SERVICES_DIR:-}" && -f "$TW_SERVICES_DIR/pulse/pid" ]]; then
     kill "$(cat "$TW_SERVICES_DIR/pulse/pid")" 2>/dev/null || true
   fi
+  [[ -n "${TW_WESTON_PID:-}" ]] && kill "$TW_WESTON_PID" 2>/dev/null || true
   [[ -n "${TW_TRAYER_PID:-}" ]] && kill "$TW_TRAYER_PID" 2>/dev/null || true
   [[ -n "${TW_XVFB_PID:-}" ]] && kill "$TW_XVFB_PID" 2>/dev/null || true
   sleep 0.2

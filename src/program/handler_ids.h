@@ -23,6 +23,7 @@ enum class HandlerId : std::uint16_t {
   lyric_window_created,
   lyric_window_moved,
   lyric_window_timer,
+  top_bar_menu,  // the tray icon's menu at the pointer, for desktops without a tray
 
   // Operations the start-up sequence calls in the layers above the shell.
   scan_music_folder,  // scan `music_folder` into the local list

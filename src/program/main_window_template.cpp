@@ -358,7 +358,7 @@ WindowTemplate build() {
        .kind = UnitKind::picture_box,
        .design_name = u8"图片框1",
        .rect = {0, 0, 872, 48},
-       .events = {{kMouseMove, H::drag_anywhere_on}},
+       .events = {{kMouseMove, H::drag_anywhere_on}, {kRightUp, H::top_bar_menu}},
        .picture = Artwork::top_bar},
       {.id = kBottomBar.unit,
        .kind = UnitKind::picture_box,

@@ -5,6 +5,7 @@
 #include "program/settings.h"
 #include "program/texts.h"
 #include "program/units.h"
+#include "program/lyric_controls.h"
 
 namespace shell {
 namespace {
@@ -15,7 +16,7 @@ void put_icon_in_tray(Runtime& ui) {
   ui.set_tray_icon(kMainWindowId, ui.bytes(kMainWindow, Prop::icon), "");
 }
 
-void start_up(Runtime& ui, ProgramState& state) {
+void start_up(Runtime& ui, ProgramState& state, LyricControls& lyric) {
   ui.system_volume(kSystemVolume).select_line(media::kLineSpeakers);
   state.music_folder = read_music_folder();
   ui.load_window(kLyricWindowId, kMainWindowId);
@@ -24,6 +25,7 @@ void start_up(Runtime& ui, ProgramState& state) {
   ui.invoke(HandlerId::scan_music_folder);
   ui.invoke(HandlerId::load_charts);
   put_icon_in_tray(ui);
+  lyric.started();
 }
 
 void hide_to_tray(Runtime& ui) {
@@ -55,8 +57,9 @@ HandlerResult none() {
 }  // namespace
 
 void register_window_handlers(Runtime& ui, ProgramState& state) {
-  ui.bind(HandlerId::main_created, [&ui, &state](const EventArgs&) {
-    start_up(ui, state);
+  auto lyric = std::make_shared<LyricControls>(ui, platform::SettingsFile::program_settings());
+  ui.bind(HandlerId::main_created, [&ui, &state, lyric](const EventArgs&) {
+    start_up(ui, state, *lyric);
     return none();
   });
   ui.bind(HandlerId::main_may_close, [&ui](const EventArgs&) -> HandlerResult {
@@ -97,21 +100,27 @@ void register_window_handlers(Runtime& ui, ProgramState& state) {
     ui.set_text(kSearchModeButton, Prop::caption, texts::kSearch);
     return none();
   });
-  ui.bind(HandlerId::lyric_window_created, [&ui](const EventArgs&) {
+  ui.bind(HandlerId::lyric_window_created, [&ui, lyric](const EventArgs&) {
     apply_lyric_transparency(ui);
-    ui.set_number(
-        kLyricWindow, Prop::top,
-        ui.number(kMainWindow, Prop::top) + ui.number(kMainWindow, Prop::height) + kLyricGap);
+    lyric->window_created();
     return none();
   });
-  ui.bind(HandlerId::lyric_window_moved, [&ui](const EventArgs&) {
+  ui.bind(HandlerId::lyric_window_moved, [&ui, lyric](const EventArgs&) {
+    lyric->window_moved();
     ui.set_flag(kLyricWindow, Prop::drag_anywhere, true);
     ui.set_number(kLyricWindowTimer, Prop::interval, 0);
     ui.set_number(kLyricWindowTimer, Prop::interval, kLyricRekeyMs);
     return none();
   });
-  ui.bind(HandlerId::lyric_window_timer, [&ui](const EventArgs&) {
+  // The desktop lyric's controls also on the main window: not every desktop
+  // has a tray.
+  ui.bind(HandlerId::top_bar_menu, [&ui](const EventArgs&) {
+    ui.popup_tray_menu();
+    return none();
+  });
+  ui.bind(HandlerId::lyric_window_timer, [&ui, lyric](const EventArgs&) {
     apply_lyric_transparency(ui);
+    lyric->moves_settled();
     ui.set_number(kLyricWindowTimer, Prop::interval, 0);
     return none();
   });

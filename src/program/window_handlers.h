@@ -2,7 +2,7 @@
 // The windows' own handlers: start-up, hiding into the tray and restoring,
 // closing, the compact/full width toggle, drag-anywhere, the search box's
 // focus colour and content-changed reset, and the lyric window's colour-key
-// transparency and placement.
+// transparency, placement and controls (lyric_controls.h).
 #include "program/program_state.h"
 #include "shell/runtime.h"
 

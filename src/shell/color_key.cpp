@@ -59,6 +59,7 @@ QRegion shape_from_render(QWidget* win, QRgb key) {
 
 void Runtime::Impl::apply_color_key(WindowState& w) {
   if (!w.widget || !w.color_key) return;
+  if (blend_color_key(w)) return;
   QWidget* win = w.widget;
   const std::optional<QRegion> drawn = shape_from_labels(win, *w.color_key);
   QRegion shape = drawn ? *drawn : shape_from_render(win, *w.color_key);

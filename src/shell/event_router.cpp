@@ -120,6 +120,7 @@ void Runtime::Impl::after_event(UnitRef ref, QWidget* unit, QWidget* source, QEv
       auto* me = static_cast<QMouseEvent*>(e);
       // The unit under the mouse takes the event; its parents never see it.
       e->accept();
+      if (hand_drag_event(*w, e)) break;
       const QPoint local = me->position().toPoint();
       const QPoint p = source == unit ? local : source->mapTo(unit, local);
       const bool left = me->button() == Qt::LeftButton;
@@ -139,8 +140,8 @@ void Runtime::Impl::after_event(UnitRef ref, QWidget* unit, QWidget* source, QEv
         const UnitState* u = this->unit(ref);
         const UnitKind kind = u ? u->tmpl->kind : UnitKind::window;
         if (still && still->drag_anywhere && !still->destroying && drags_window(kind) &&
-            still->widget && still->widget->isVisible() && still->widget->windowHandle())
-          still->widget->windowHandle()->startSystemMove();
+            still->widget && still->widget->isVisible())
+          start_window_drag(*still, me->globalPosition().toPoint());
       }
       break;
     }

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QListWidget>
 #include <QMenu>
@@ -37,6 +39,8 @@ Runtime::Impl::~Impl() {
   context.reset();
   delete tray;
   tray = nullptr;
+  delete tray_menu;
+  tray_menu = nullptr;
   for (auto& [id, w] : windows) {
     if (!w->widget) continue;
     for (auto* link : w->widget->findChildren<QWidget*>())
@@ -192,11 +196,17 @@ void Runtime::set_tray_icon(WindowId window, const std::string& icon_bytes, std:
     d.tray_window = 0;
     return;
   }
+  // On Wayland Qt shows an icon only in a status area that is there already,
+  // and warns when asked for one without.
+  if (!d.tray && !QSystemTrayIcon::isSystemTrayAvailable() &&
+      QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    return;
   QPixmap image;
   image.loadFromData(as_bytes(icon_bytes));
   if (!d.tray) {
     d.tray = new QSystemTrayIcon();
     d.tray_window = window;
+    if (d.tray_menu) d.tray->setContextMenu(d.tray_menu);
     QObject::connect(d.tray, &QSystemTrayIcon::activated, d.context.get(),
                      [&d](QSystemTrayIcon::ActivationReason reason) {
                        int argument = 0;

@@ -105,6 +105,29 @@ class Runtime {
   // Runs the message loop until the last window is gone; returns 0.
   int run();
 
+  // --- desktop windows (desktop_windows.cpp)
+  // Every click on the window goes through to what lies below (true); or the
+  // window takes the clicks on what it shows (false, the default).
+  void set_click_through(WindowId window, bool on);
+  bool click_through(WindowId window) const;
+  // False where the window system places windows itself and ignores the
+  // program's positions (Wayland).
+  bool can_place_windows() const;
+  // Moves the window, when no screen shows any of it, onto the nearest screen.
+  void keep_on_screen(WindowId window);
+  // The pixel size of a unit's font (labels); 0 for a unit without one.
+  int font_pixel_size(UnitRef unit) const;
+  void set_font_pixel_size(UnitRef unit, int pixels);
+  // The tray icon's right-click menu, built by the program: items in the
+  // order added; choosing one runs `chosen`. Returns the item's number for
+  // set_tray_menu_text. Captions are GBK.
+  int add_tray_menu_item(std::string_view caption, std::function<void()> chosen);
+  void add_tray_menu_separator();
+  void set_tray_menu_text(int item, std::string_view caption);
+  // Shows the tray icon's menu at the pointer (returns at once; a chosen item
+  // runs its routine later).
+  void popup_tray_menu();
+
   // --- properties
   std::string text(UnitRef unit, Prop prop) const;
   void set_text(UnitRef unit, Prop prop, std::string_view value);

@@ -52,6 +52,13 @@ struct WindowState {
   bool drag_anywhere = false;
   bool destroying = false;  // its destruction is queued
   std::optional<QRgb> color_key;
+  // Where the desktop blends, the key is see-through by alpha, not by shape
+  // (translucency.cpp); decided once, when the key is first applied.
+  bool blend_decided = false;
+  bool blended = false;
+  // Dragged by hand where the window system cannot move it: the pointer's
+  // offset from the window's corner (window_drag.cpp).
+  std::optional<QPoint> hand_drag;
   std::string icon_png;
   std::string caption;
 };
@@ -110,6 +117,17 @@ struct Runtime::Impl final : UnitHost {
   // from the key.
   void apply_color_key(WindowState& w);
   void refresh_color_key(WindowId id);
+  // True when the desktop blends and the key is made see-through by alpha.
+  bool blend_color_key(WindowState& w);
+
+  // Moving a window by a press on it (window_drag.cpp): by the window system
+  // where it can, by hand otherwise. True when `e` was part of a hand drag.
+  void start_window_drag(WindowState& w, QPoint global);
+  bool hand_drag_event(WindowState& w, QEvent* e);
+
+  // The tray icon's right-click menu, made by the program (desktop_windows.cpp).
+  QMenu* tray_menu = nullptr;
+  const QWidget* tray_menu_look() const;  // the window whose menus it looks like
 
   // Events (event_router.cpp).
   bool before_event(UnitRef ref, QWidget* unit, QEvent* e) override;

@@ -41,8 +41,10 @@ TextLabel::TextLabel(QWidget* parent) : Routed<QWidget>(parent) {}
 bool TextLabel::set_text(const QString& text) {
   if (text == text_) return false;
   text_ = text;
-  if (style_ == TextStyle::outlined && !drawn_.isNull() && !hover_) {
+  if (style_ == TextStyle::outlined && !drawn_.isNull() && !hover_ && opaque()) {
     // Only where the old line or the new one has ink can the label change.
+    // (Over a see-through background the whole line area is repainted, so
+    // nothing of the old line can survive in the window system's buffers.)
     const QRect old_ink = ink_;
     drop_drawing();
     outlined_image();
@@ -68,6 +70,24 @@ bool TextLabel::set_back_color(std::optional<QColor> color) {
   drop_drawing();
   update();
   return true;
+}
+
+void TextLabel::set_see_through(QRgb key) {
+  key |= 0xFF000000u;
+  if (see_through_ == key) return;
+  see_through_ = key;
+  drop_drawing();
+  update();
+}
+
+std::optional<QColor> TextLabel::painted_back() const {
+  if (back_ && see_through_ && (back_->rgba() | 0xFF000000u) == *see_through_) return std::nullopt;
+  return back_;
+}
+
+bool TextLabel::opaque() const {
+  const std::optional<QColor> back = painted_back();
+  return back && back->alpha() == 255;
 }
 
 void TextLabel::set_outline_color(const QColor& color) {
@@ -123,9 +143,9 @@ void TextLabel::drop_drawing() {
 
 const QImage& TextLabel::outlined_image() {
   if (!drawn_.isNull() || size().isEmpty()) return drawn_;
-  const bool opaque = back_ && back_->alpha() == 255;
-  drawn_ = QImage(size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-  drawn_.fill(back_ ? *back_ : QColor(Qt::transparent));
+  const std::optional<QColor> back = painted_back();
+  drawn_ = QImage(size(), opaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+  drawn_.fill(back ? *back : QColor(Qt::transparent));
   const QString line = display_line(text_);
   if (line.isEmpty()) return drawn_;
   QPainter p(&drawn_);
@@ -134,8 +154,7 @@ const QImage& TextLabel::outlined_image() {
 }
 
 std::optional<QRegion> TextLabel::region_unlike(QRgb key) {
-  if (style_ != TextStyle::outlined || !back_ || back_->alpha() != 255 || hover_)
-    return std::nullopt;
+  if (style_ != TextStyle::outlined || !opaque() || hover_) return std::nullopt;
   const QImage& image = outlined_image();
   if (image.isNull()) return QRegion();
   key |= 0xFF000000u;
@@ -169,7 +188,7 @@ void TextLabel::paintEvent(QPaintEvent* e) {
       return;
     }
   }
-  if (back_) p.fillRect(rect(), *back_);
+  if (const std::optional<QColor> back = painted_back()) p.fillRect(rect(), *back);
   if (hover_) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -202,7 +221,8 @@ void TextLabel::paintEvent(QPaintEvent* e) {
 // The lyric text against a colour key: the outline is drawn without
 // anti-aliasing, so no pixel outside it blends into the key grey (a blended
 // fringe would show as a grey halo); the fill inside is smooth against the
-// outline.
+// outline. Over a see-through background the outline is smooth too: its
+// fringe blends with the desktop.
 void TextLabel::paint_outlined(QPainter& p, const QString& line) {
   const QFontMetricsF metrics(font());
   QPainterPath path;
@@ -221,7 +241,7 @@ void TextLabel::paint_outlined(QPainter& p, const QString& line) {
   t.scale(scale, scale);
   path = t.map(path);
 
-  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::Antialiasing, !opaque());
   p.strokePath(path, QPen(outline_, outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.fillPath(path, outline_);
   p.setRenderHint(QPainter::Antialiasing, true);

@@ -30,6 +30,9 @@ class TextLabel : public Routed<QWidget> {
   // optional when the label cannot tell without being rendered (it is not an
   // outlined label on an opaque background).
   std::optional<QRegion> region_unlike(QRgb key);
+  // A background of the colour `key` is left unpainted (see-through in a
+  // translucent window) instead of filled.
+  void set_see_through(QRgb key);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -44,11 +47,16 @@ class TextLabel : public Routed<QWidget> {
   // changes: repaints and the window shape reuse it.
   const QImage& outlined_image();
   void drop_drawing();
+  // The background as painted: none when it is the see-through key.
+  std::optional<QColor> painted_back() const;
+  // True when the label covers its area with an opaque background.
+  bool opaque() const;
   QImage drawn_;
   QRect ink_;  // where drawn_ may differ from the background
   QString text_;
   QColor color_{Qt::black};
   std::optional<QColor> back_;
+  std::optional<QRgb> see_through_;
   QColor outline_{Qt::black};
   Align align_ = Align::left;
   TextStyle style_ = TextStyle::plain;

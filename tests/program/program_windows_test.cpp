@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "platform/scripted_dialogs.h"
@@ -315,6 +316,43 @@ TEST_F(WindowsTest, MovingTheLyricWindowRearmsItsTransparencyTimerWhichFiresOnce
   // The keyed window shows nothing while the caption is empty.
   QWidget* lyric = window_widget(kLyricWindowId);
   EXPECT_FALSE(lyric->mask().intersects(lyric->rect()));
+}
+
+// The desktop lyric's remembered settings as start-up reads them: damaged
+// values are ignored, a place off every screen is brought back onto one.
+TEST_F(WindowsTest, RememberedLyricSettingsAreReadSafely) {
+  struct Case {
+    const char* what;
+    std::string conf;
+    bool locked;
+    int height;  // of the lyric window
+    bool shown = true;
+  };
+  const std::vector<Case> cases = {
+      {"no file: locked, the window's own size", "<none>", true, 60},
+      {"unlocked, two steps smaller", "lyric.locked=0\nlyric.font_step=0\n", false, 43},
+      {"damaged values", "lyric.locked=yes\nlyric.font_step=99\nlyric.shown=\n", true, 60},
+      {"a place off every screen", "lyric.left=-90000\nlyric.top=90000\n", true, 60},
+      {"hidden", "lyric.shown=0\n", true, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto conf = home_.path() / "tunewell.conf";
+    std::filesystem::remove(conf);
+    if (c.conf != "<none>") testing_support::write_file(conf, c.conf);
+    ui_ = std::make_unique<Runtime>(dialogs_);
+    add_program_windows(*ui_);
+    register_window_handlers(*ui_, state_);
+    ASSERT_TRUE(ui().load_window(kMainWindowId));
+    QWidget* lyric = window_widget(kLyricWindowId);
+    EXPECT_EQ(ui().click_through(kLyricWindowId), c.locked);
+    EXPECT_EQ(lyric->height(), c.height);
+    EXPECT_EQ(lyric->isVisible(), c.shown);
+    EXPECT_TRUE(
+        QGuiApplication::primaryScreen()->availableGeometry().intersects(lyric->geometry()));
+    ui_.reset();
+    shell_test::pump(20);
+  }
 }
 
 // The lyric window's shape always matches what it paints: every pixel that is

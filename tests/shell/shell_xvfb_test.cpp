@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -17,8 +18,11 @@
 #include <QTest>
 #include <QWindow>
 #include <cstdlib>
+#include <optional>
 
+#include "lyric_pixels.h"
 #include "platform/scripted_dialogs.h"
+#include "platform/settings_file.h"
 #include "program/units.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
@@ -117,6 +121,8 @@ class XvfbTest : public testing::Test {
 TEST_F(XvfbTest, ColourKeyLetsTheGreyAndItsClicksThroughAndKeepsTheText) {
   const unsigned long lyric_id = lyric_->winId();
   const QPoint origin = lyric_->geometry().topLeft();
+  // Unlocked, the window takes the clicks on its text (locked it takes none).
+  ui().set_click_through(kLyricWindowId, false);
   // Nothing to show: the pointer over the lyric window's grey reaches the root.
   EXPECT_NE(window_under(origin + QPoint(500, 30)), lyric_id);
 
@@ -173,6 +179,29 @@ TEST_F(XvfbTest, ColourKeyLetsTheGreyAndItsClicksThroughAndKeepsTheText) {
   EXPECT_EQ(lyric_->mask(), shape);
 }
 
+TEST_F(XvfbTest, ANewLineLeavesNothingOfTheOldOnScreen) {
+  EXPECT_FALSE(lyric_->testAttribute(Qt::WA_TranslucentBackground));  // no compositor here
+  const QRect area = lyric_->geometry();
+  // What the screen shows of the lyric window once the line is drawn.
+  auto shows = [&](std::u8string_view line) {
+    ui().set_text(kLyricLabel, Prop::caption, gbk(line));
+    shell_test::pump(100);
+    return screen_image().copy(area);
+  };
+  const QImage nothing = shows(u8"");
+  const QRgb root = nothing.pixel(0, 0);
+  EXPECT_TRUE(shell_test::ink_box(nothing, root, nothing.rect()).isEmpty());
+  const QImage short_line = shows(u8"短句 Tune");
+  const QImage long_line = shows(u8"这是一句很长很长的歌词，它一直延伸到歌词窗口的两端附近");
+  const QImage again = shows(u8"短句 Tune");
+  const QRect short_ink = shell_test::ink_box(short_line, root, short_line.rect());
+  ASSERT_FALSE(short_ink.isEmpty());
+  EXPECT_GT(shell_test::ink_box(long_line, root, long_line.rect()).width(), short_ink.width() * 3);
+  for (const QImage* shot : {&short_line, &long_line, &again})
+    EXPECT_EQ(shell_test::pixels_of(*shot, shell_test::kKeyGrey, shot->rect()), 0);
+  EXPECT_EQ(again, short_line);
+}
+
 QWidget* tray_icon_widget() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (QString::fromLatin1(w->metaObject()->className()).contains(QLatin1String("SystemTray")))
@@ -200,6 +229,120 @@ TEST_F(XvfbTest, CloseRequestHidesIntoTheTrayAndAClickOnTheIconRestores) {
   xdotool({QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(wait_until([&] { return ui().flag(kMainWindow, Prop::visible); }));
   EXPECT_TRUE(QTest::qWaitForWindowExposed(main_));
+}
+
+QMenu* tray_menu() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("tray_menu")) return qobject_cast<QMenu*>(w);
+  return nullptr;
+}
+
+// Chooses the tray menu's item `caption` as a user does: a right click on the
+// tray icon (or on `widget` at `at`), then a click on the item.
+bool choose_in_tray_menu(std::u8string_view caption, QWidget* widget = tray_icon_widget(),
+                         std::optional<QPoint> at = std::nullopt) {
+  if (!widget) return false;
+  const QPoint centre = widget->mapToGlobal(at.value_or(widget->rect().center()));
+  xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+  xdotool({QStringLiteral("click"), QStringLiteral("3")});
+  QMenu* menu = nullptr;
+  if (!wait_until([&] { return (menu = tray_menu()) && menu->isVisible(); })) return false;
+  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(caption.data()),
+                                         static_cast<qsizetype>(caption.size()));
+  for (QAction* action : menu->actions()) {
+    if (action->text() != text) continue;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    shell_test::pump(50);
+    return wait_until([&] { return !menu->isVisible(); });
+  }
+  menu->close();
+  return false;
+}
+
+// The height of the line's ink as the lyric window draws it.
+int ink_height(QWidget* lyric) {
+  QImage drawn(lyric->size(), QImage::Format_RGB32);
+  drawn.fill(shell_test::kKeyGrey);
+  lyric->render(&drawn, QPoint(), QRegion(),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+  return shell_test::ink_box(drawn, shell_test::kKeyGrey, drawn.rect()).height();
+}
+
+TEST_F(XvfbTest, TrayMenuUnlocksTheLyricWindowWhichKeepsThePlaceItIsDraggedTo) {
+  if (!wait_until([&] { return ui().tray_available() && tray_icon_widget(); })) {
+    if (shell_test::ci()) FAIL() << "no status area (trayer) on the display";
+    GTEST_SKIP() << "no status area";
+  }
+  ui().set_text(kLyricLabel, Prop::caption, gbk(u8"让音乐陪伴每一刻 Tunewell"));
+  shell_test::pump(100);
+  const unsigned long lyric_id = lyric_->winId();
+  QPoint text, key;
+  find_points(text, key);
+  // Locked (the default): even the text lets clicks through.
+  EXPECT_TRUE(ui().click_through(kLyricWindowId));
+  EXPECT_NE(window_under(lyric_->pos() + text), lyric_id);
+
+  ASSERT_TRUE(choose_in_tray_menu(u8"解锁桌面歌词"));
+  EXPECT_TRUE(wait_until([&] { return !ui().click_through(kLyricWindowId); }));
+  EXPECT_EQ(window_under(lyric_->pos() + text), lyric_id);
+
+  // A drag on the text moves the window as far as the pointer went.
+  const QPoint before = lyric_->pos();
+  const QPoint press = before + text;
+  xdotool({QStringLiteral("mousemove"), QString::number(press.x()), QString::number(press.y())});
+  xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+  for (int step = 1; step <= 5; ++step) {
+    shell_test::pump(20);
+    xdotool({QStringLiteral("mousemove"), QString::number(press.x() - 30 * step),
+             QString::number(press.y() + 20 * step)});
+  }
+  shell_test::pump(50);
+  xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+  const QPoint dragged = before + QPoint(-150, 100);
+  EXPECT_TRUE(wait_until([&] { return lyric_->pos() == dragged; }))
+      << lyric_->pos().x() << "," << lyric_->pos().y();
+
+  // A larger and a smaller font, in steps: the line grows and shrinks.
+  const int line_height = ink_height(lyric_);
+  const int window_height = lyric_->height();
+  ASSERT_TRUE(choose_in_tray_menu(u8"放大歌词字体"));
+  EXPECT_TRUE(wait_until([&] { return lyric_->height() > window_height; }));
+  const int larger = ink_height(lyric_);
+  EXPECT_GT(larger, line_height);
+  ASSERT_TRUE(choose_in_tray_menu(u8"缩小歌词字体"));
+  ASSERT_TRUE(choose_in_tray_menu(u8"缩小歌词字体"));
+  EXPECT_TRUE(wait_until([&] { return lyric_->height() < window_height; }));
+  EXPECT_LT(ink_height(lyric_), line_height);
+
+  // Hidden and shown again.
+  ASSERT_TRUE(choose_in_tray_menu(u8"隐藏桌面歌词"));
+  EXPECT_TRUE(wait_until([&] { return !lyric_->isVisible(); }));
+  ASSERT_TRUE(choose_in_tray_menu(u8"显示桌面歌词"));
+  EXPECT_TRUE(wait_until([&] { return lyric_->isVisible(); }));
+
+  // Locked again, from the main window's top bar this time (the menu for
+  // desktops without a tray); the place is remembered once the moves settled.
+  // (Between the search button and "-": the bar itself.)
+  ASSERT_TRUE(choose_in_tray_menu(u8"锁定桌面歌词", unit_widget(kTopBar), QPoint(785, 24)));
+  EXPECT_TRUE(wait_until([&] { return ui().click_through(kLyricWindowId); }));
+  const std::string settings = home_.str() + "/tunewell.conf";
+  EXPECT_TRUE(wait_until([&] {
+    return platform::SettingsFile(settings).number("lyric.top", -1, -100000, 100000) == dragged.y();
+  }));
+  const int smaller_height = lyric_->height();
+
+  // A restart: the same place, font and lock.
+  ui_.reset();
+  shell_test::pump(50);
+  ui_ = std::make_unique<Runtime>(dialogs_);
+  add_program_windows(*ui_);
+  register_window_handlers(*ui_, state_);
+  ASSERT_TRUE(ui_->load_window(kMainWindowId));
+  lyric_ = window_widget(kLyricWindowId);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(lyric_));
+  EXPECT_EQ(lyric_->pos(), dragged);
+  EXPECT_EQ(lyric_->height(), smaller_height);
+  EXPECT_TRUE(ui().click_through(kLyricWindowId));
 }
 
 // How many different colours an area of the screen shows.
