@@ -389,6 +389,25 @@ TEST_F(PlayerControlsTest, TheQueuePageSharesTheState) {
 }
 
 // The volume against a sound server of the test's own, whose sink it may change.
+TEST_F(PlayerControlsTest, CompactWidthAndBackLeaveThePositionAlone) {
+  start_with({{"long", 30000}});
+  double_click_entry(0);
+  hold_at(2);
+  tick(u::kPlayTimer);
+  ASSERT_EQ(caption(u::kPositionSecLabel), "2");
+  click(u::kStateButton);  // playing again, as a user listens
+  ASSERT_EQ(state_caption(), "暂停");
+  for (int press = 0; press < 2; ++press) {
+    ui->raise(u::kSingerPicture, shell::kLeftDown, {5, 5, 0});
+    shell::Application::process_events();
+  }
+  ASSERT_EQ(number(u::kMainWindow, Prop::width), 872);
+  EXPECT_EQ(number(u::kSeekBar, Prop::position), 2) << "the seek bar stays where it was";
+  EXPECT_NEAR(media().position_ms(), 2000, 1000);
+  tick(u::kPlayTimer);
+  EXPECT_EQ(caption(u::kPositionSecLabel), "2");
+}
+
 TEST_F(PlayerControlsTest, VolumeSliderAndMuteButton) {
   media_test::PrivateSoundServer server({"module-null-sink sink_name=speakers"});
   media_test::ScopedEnv address("PULSE_SERVER", server.address());
