@@ -18,8 +18,8 @@ void add_local_track(shell::Runtime& ui, shell::ProgramState& state, std::string
 bool has_local_track(const shell::ProgramState& state, std::string_view path) {
   // "/m//a.mp3" (a folder remembered with its trailing "/") names "/m/a.mp3";
   // "/" is never part of a double-byte character, so GBK paths compare as paths.
-  const auto same = [normal = std::filesystem::path(path).lexically_normal()](
-                        const std::string& p) {
+  const auto same = [normal =
+                         std::filesystem::path(path).lexically_normal()](const std::string& p) {
     return std::filesystem::path(p).lexically_normal() == normal;
   };
   const auto& paths = state.local_song_paths.items();

@@ -56,8 +56,8 @@ void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
       rule == LyricRule::minute_second ? u::kPositionMinSecLabel : u::kPositionSecLabel;
   const std::string position = ui.text(position_label, Prop::caption);
   const int entry_count = ui.list_count(u::kLyricLinesList);
-  const bool changed = !scan.done || entry_count != scan.entry_count ||
-                       state.lyric_pieces.items() != scan.pieces;
+  const bool changed =
+      !scan.done || entry_count != scan.entry_count || state.lyric_pieces.items() != scan.pieces;
   if (changed) {
     // The entries of 列表框2 are what is matched; lyric_pieces says how many.
     // Read once per lyric, not on every tick.

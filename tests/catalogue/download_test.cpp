@@ -253,9 +253,8 @@ TEST_F(DownloadFailures, ChartNamesAreTextInTheRowTheFileAndTheListOnce) {
     select_row(units::kChartSoaringList, 0);
     ui->raise(units::kMenuDownload, shell::kMenuSelected);
   }
-  EXPECT_EQ(files_under(folder),
-            (std::set<std::string>{"Golden Hour - Lin & Wei_Mia's.mp3",
-                                   "Golden Hour - Lin & Wei_Mia's.lrc"}));
+  EXPECT_EQ(files_under(folder), (std::set<std::string>{"Golden Hour - Lin & Wei_Mia's.mp3",
+                                                        "Golden Hour - Lin & Wei_Mia's.lrc"}));
   EXPECT_EQ(read_file(folder / "Golden Hour - Lin & Wei_Mia's.lrc"), "[2.0]I'm here");
   EXPECT_EQ(local_list(), (std::vector<std::string>{"Golden Hour - Lin & Wei_Mia's=1"}))
       << "a repeated download is listed once";

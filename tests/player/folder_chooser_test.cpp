@@ -80,8 +80,9 @@ class FolderChooserTest : public PlayerWindowTest {
     if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
     dialog->setProperty("answered", true);
     const bool chooser = dialog->findChild<QTreeView*>() && !qobject_cast<QFileDialog*>(dialog);
-    seen.push_back(chooser ? "folder chooser" : qobject_cast<QFileDialog*>(dialog) ? "file dialog"
-                                                                                   : "other");
+    seen.push_back(chooser                              ? "folder chooser"
+                   : qobject_cast<QFileDialog*>(dialog) ? "file dialog"
+                                                        : "other");
     Act act = acts.empty() ? Act(press_escape) : acts.front();
     if (!acts.empty()) acts.pop_front();
     act(dialog);

@@ -161,7 +161,8 @@ TEST(LyricRules, OffsetTagsAndPositionCaptions) {
     SCOPED_TRACE(key);
     EXPECT_EQ(player::offset_ms(key), offset);
   }
-  for (const auto& [caption, second] : std::vector<std::pair<std::string, std::optional<long long>>>{
+  for (const auto& [caption, second] :
+       std::vector<std::pair<std::string, std::optional<long long>>>{
            {"00:00", 0},
            {"03:07", 187},
            {"100:00", 6000},
@@ -217,15 +218,25 @@ TEST(LyricRules, FilesOfEveryLayout) {
        "[1.5]first[3.25]second[3.75]third[12.3]Hi. there",
        LyricRule::seconds,
        {{1, "first"}, {2, std::nullopt}, {3, "third"}, {12, "Hi. there"}}},
-      {"artist tag first", "[ar:x][ti:y][00:01.00]a[00:02.00]b", LyricRule::seconds,
+      {"artist tag first",
+       "[ar:x][ti:y][00:01.00]a[00:02.00]b",
+       LyricRule::seconds,
        {{0, std::nullopt}, {1, "a"}, {2, "b"}}},
-      {"no tags at all", "[00:01.00]a\n[00:02.00]b\n[00:03.00]c\n", LyricRule::seconds,
+      {"no tags at all",
+       "[00:01.00]a\n[00:02.00]b\n[00:03.00]c\n",
+       LyricRule::seconds,
        {{1, "a\n"}, {3, "c\n"}}},
-      {"offset shows lines sooner", "[offset:+1500][00:03.00]a[00:05.20]b", LyricRule::seconds,
+      {"offset shows lines sooner",
+       "[offset:+1500][00:03.00]a[00:05.20]b",
+       LyricRule::seconds,
        {{1, "a"}, {3, "b"}, {5, std::nullopt}}},
-      {"negative offset shows lines later", "[00:01.00]a[offset:-2000]", LyricRule::seconds,
+      {"negative offset shows lines later",
+       "[00:01.00]a[offset:-2000]",
+       LyricRule::seconds,
        {{1, std::nullopt}, {3, "a"}}},
-      {"tags only", "[ti:x]\r\n[ar:y]\r\n[al:z]\r\n[by:w]\r\n", LyricRule::minute_second,
+      {"tags only",
+       "[ti:x]\r\n[ar:y]\r\n[al:z]\r\n[by:w]\r\n",
+       LyricRule::minute_second,
        {{0, std::nullopt}, {1, std::nullopt}}},
       {"empty file", "", LyricRule::seconds, {{0, std::nullopt}, {-1, std::nullopt}}},
   };

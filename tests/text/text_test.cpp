@@ -120,8 +120,9 @@ TEST(HtmlEntities, DecodedOnceInGbkTexts) {
       {"&#65;&#x42;&#X63;", "ABc"},
       {"&#20013;&#x6587;", gbk("中文")},
       {gbk("林小北&苏晚"), gbk("林小北&苏晚")},  // a bare "&" stays
-      {"&amp;nbsp;", "&nbsp;"},                // once, not twice
-      {"&copy; &nbsp &#; &#x; &#0; &#xD800; &#x110000; &#12a;", "&copy; &nbsp &#; &#x; &#0; &#xD800; &#x110000; &#12a;"},
+      {"&amp;nbsp;", "&nbsp;"},                  // once, not twice
+      {"&copy; &nbsp &#; &#x; &#0; &#xD800; &#x110000; &#12a;",
+       "&copy; &nbsp &#; &#x; &#0; &#xD800; &#x110000; &#12a;"},
       {"&", "&"},
       {"x&", "x&"},
       {"&#9999999999999;", "&#9999999999999;"},
