@@ -1,11 +1,12 @@
-// Cost of the lyric rules: what a position change costs (a full scan of a
-// typical lyric) and what loading a lyric file's text costs.
+// Cost of the lyric rules: what a position change costs (a look-up in the
+// lines read from a typical lyric) and what loading a lyric file's text costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
 #include "player/lyric_rules.h"
+#include "player/lyric_timeline.h"
 #include "player/time_text.h"
 #include "text/gbk.h"
 
@@ -25,10 +26,11 @@ std::string common_layout_lyric() {
 
 void scan_at_position_change(benchmark::State& st) {
   auto pieces = player::split_lyric_pieces(text::utf8_to_gbk(common_layout_lyric()));
+  const player::LyricTimeline timeline(pieces);
   long long second = 0;
   for (auto _ : st) {
-    auto line = player::matching_line(pieces, player::LyricRule::minute_second,
-                                      player::position_text(second++ % 240));
+    auto at = player::position_seconds(player::position_text(second++ % 240));
+    auto line = timeline.line_at(at.value_or(-1));
     benchmark::DoNotOptimize(line);
   }
   st.counters["pieces"] = static_cast<double>(pieces.size());
@@ -39,7 +41,8 @@ void load_lyric_text(benchmark::State& st) {
   const std::string utf8 = common_layout_lyric();
   for (auto _ : st) {
     auto pieces = player::split_lyric_pieces(player::lyric_text_of(utf8));
-    benchmark::DoNotOptimize(pieces);
+    player::LyricTimeline timeline(pieces);
+    benchmark::DoNotOptimize(timeline);
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * utf8.size()));
 }

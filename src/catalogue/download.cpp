@@ -92,6 +92,8 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
 void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
                                   std::string_view file) {
   state.music_folder = shell::read_music_folder();
+  // The same track downloaded again replaced its file: one entry per file.
+  if (has_local_track(state, file)) return;
   add_local_track(ui, state, std::string(file),
                   local_track_display(file.substr(file.rfind('/') + 1)));
 }

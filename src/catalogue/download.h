@@ -35,7 +35,8 @@ std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
                             const TrackToSave& track);
 
 // Re-reads the remembered folder into `state.music_folder`, and appends the
-// saved `file` to `state.local_song_paths` and the local list box.
+// saved `file` to `state.local_song_paths` and the local list box unless the
+// list already holds it.
 void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
                                   std::string_view file);
 

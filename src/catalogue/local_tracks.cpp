@@ -1,5 +1,8 @@
 #include "catalogue/local_tracks.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "net/text_encoding.h"
 #include "program/units.h"
 
@@ -10,6 +13,17 @@ void add_local_track(shell::Runtime& ui, shell::ProgramState& state, std::string
   state.local_song_paths.append(std::move(path));
   ui.list_add(shell::units::kLocalList, display,
               static_cast<long long>(state.local_song_paths.size()));
+}
+
+bool has_local_track(const shell::ProgramState& state, std::string_view path) {
+  // "/m//a.mp3" (a folder remembered with its trailing "/") names "/m/a.mp3";
+  // "/" is never part of a double-byte character, so GBK paths compare as paths.
+  const auto same = [normal =
+                         std::filesystem::path(path).lexically_normal()](const std::string& p) {
+    return std::filesystem::path(p).lexically_normal() == normal;
+  };
+  const auto& paths = state.local_song_paths.items();
+  return std::any_of(paths.begin(), paths.end(), same);
 }
 
 std::string local_track_display(std::string_view name) {

@@ -13,6 +13,9 @@ namespace catalogue {
 void add_local_track(shell::Runtime& ui, shell::ProgramState& state, std::string path,
                      std::string_view display);
 
+// True when `path` names a file the list already holds.
+bool has_local_track(const shell::ProgramState& state, std::string_view path);
+
 // A file name as the list shows it: with every ".mp3" removed.
 std::string local_track_display(std::string_view name);
 

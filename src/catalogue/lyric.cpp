@@ -5,6 +5,7 @@
 #include "net/http_request.h"
 #include "net/text_encoding.h"
 #include "program/units.h"
+#include "text/html_entities.h"
 
 namespace catalogue {
 
@@ -16,7 +17,9 @@ std::string fetch_lyric(std::string_view id) {
   std::string lyric;
   for (int i = 1; i <= count; ++i) {
     const std::string entry = "data.lrclist[" + std::to_string(i - 1) + "]";
-    lyric += "[" + doc.get_text(entry + ".time") + "]" + doc.get_text(entry + ".lineLyric");
+    // Lines arrive with markup in them ("I&apos;m"), shown and saved as text.
+    lyric += "[" + doc.get_text(entry + ".time") + "]" +
+             text::decode_html_entities(doc.get_text(entry + ".lineLyric"));
   }
   return lyric;
 }

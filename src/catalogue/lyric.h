@@ -10,7 +10,8 @@
 namespace catalogue {
 
 // The lyric text of track `id`: "[" time "]" line for each entry, nothing
-// between entries; "" when the request fails or the track has no lyric.
+// between entries (HTML character references in the lines decoded); "" when
+// the request fails or the track has no lyric.
 // Blocks for the request. GBK.
 std::string fetch_lyric(std::string_view id);
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "text/html_entities.h"
+
 namespace catalogue {
 
 int append_track_rows(shell::Runtime& ui, shell::UnitRef view, json::JsonDocument& doc,
@@ -13,8 +15,13 @@ int append_track_rows(shell::Runtime& ui, shell::UnitRef view, json::JsonDocumen
   for (int i = 1; i <= count; ++i) {
     const int row = ui.row_add(view);
     const std::string prefix = std::string(array_path) + "[" + std::to_string(i - 1);
-    for (int column = 0; column < 5; ++column)
-      ui.cell_set(view, row, column, doc.get_text(prefix + std::string(kMembers[column])));
+    for (int column = 0; column < 5; ++column) {
+      std::string cell = doc.get_text(prefix + std::string(kMembers[column]));
+      // Song and singer names arrive as markup ("Golden&nbsp;Hour"); the rows,
+      // the queue and file names want them as text.
+      if (column == 1 || column == 2) cell = text::decode_html_entities(cell);
+      ui.cell_set(view, row, column, cell);
+    }
   }
   return count > 0 ? count : 0;
 }

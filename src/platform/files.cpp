@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "text/ascii.h"
+#include "text/disk_names.h"
 #include "text/gbk.h"
 
 namespace platform {
@@ -51,7 +52,7 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::string disk_path(std::string_view path) {
-  return text::gbk_to_utf8(path);
+  return text::disk_name(path);
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
@@ -96,9 +97,7 @@ std::vector<std::string> find_files(std::string_view pattern) {
     if (ec) break;
     std::error_code status_ec;
     if (!fs::is_regular_file(it->status(status_ec))) continue;
-    std::string on_disk = it->path().filename().string();
-    std::string name = text::utf8_to_gbk(on_disk);
-    if (text::gbk_to_utf8(name) != on_disk) continue;
+    std::string name = text::name_from_disk(it->path().filename().string());
     if (wildcard_match(name_pattern, name)) names.push_back(std::move(name));
   }
   return names;

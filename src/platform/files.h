@@ -1,7 +1,7 @@
 #pragma once
 // File search by wildcard and whole-file reads and writes. Paths and names are
 // the program's GBK byte texts with "/" as the separator; they are converted
-// to the UTF-8 names on disk here and nowhere else. Every call blocks for the
+// to the names on disk here (and for playback in mci) and nowhere else. Every call blocks for the
 // file system and reports failure only through its result.
 #include <cstddef>
 #include <limits>
@@ -17,8 +17,9 @@ namespace platform {
 // "?" (one character), e.g. "/music/*.mp3". Names are compared without regard
 // to ASCII case; only files are listed (a link to a file counts, folders never
 // do), in the order the folder lists them. A pattern without "/" searches the
-// current folder. A missing or unreadable folder gives an empty list; a name
-// that cannot be written in GBK is left out, since no GBK path could open it.
+// current folder. A missing or unreadable folder gives an empty list. A name
+// whose bytes are no UTF-8 comes as text::name_from_disk gives it, so its
+// path still opens the file.
 std::vector<std::string> find_files(std::string_view pattern);
 
 // True when `name` matches the wildcard `pattern` as find_files compares them.
@@ -61,7 +62,7 @@ class ReplacingFile {
 // failure, with the old file intact.
 bool write_whole_file(std::string_view path, std::string_view bytes);
 
-// The UTF-8 name on disk of a GBK path.
+// The name on disk of a GBK path (UTF-8, or the bytes a found name carried).
 std::string disk_path(std::string_view path);
 
 }  // namespace platform

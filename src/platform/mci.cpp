@@ -19,6 +19,7 @@
 
 #include "platform/environment.h"
 #include "text/ascii.h"
+#include "text/disk_names.h"
 #include "text/gbk.h"
 #include "text/percent.h"
 
@@ -96,7 +97,8 @@ std::string escape_url(std::string_view url) {
 // The URI playbin reads for the program's element (a GBK path or a URL), or
 // "" when the element names nothing this adapter plays.
 std::string uri_of(std::string_view element) {
-  const std::string utf8 = text::gbk_to_utf8(element);
+  // A path's bytes as the disk holds them, for names that are no UTF-8.
+  const std::string utf8 = text::disk_name(element);
   if (utf8.empty() || utf8.find('\0') != std::string::npos) return "";
   const std::string scheme = scheme_of(utf8);
   if (scheme == "http" || scheme == "https" || scheme == "file") return escape_url(utf8);

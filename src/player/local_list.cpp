@@ -1,5 +1,6 @@
 #include "player/local_list.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "catalogue/local_tracks.h"
@@ -12,6 +13,8 @@
 #include "program/settings.h"
 #include "program/texts.h"
 #include "program/units.h"
+#include "text/disk_names.h"
+#include "text/natural_order.h"
 
 namespace player {
 namespace {
@@ -29,11 +32,20 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return path;
 }
 
+// The folder's .mp3 names in the order a user reads them.
+std::vector<std::string> mp3_names(std::string_view folder) {
+  std::vector<std::string> names = platform::find_files(join_path(folder, texts::kTrackPattern));
+  std::sort(names.begin(), names.end(), text::natural_less);
+  return names;
+}
+
 void add_found(shell::Runtime& ui, shell::ProgramState& state, std::string_view folder,
                const std::vector<std::string>& names) {
+  // A name whose bytes are no text shows replacement characters; its path
+  // keeps the bytes, so it still plays.
   for (const std::string& name : names)
     catalogue::add_local_track(ui, state, join_path(folder, name),
-                               catalogue::local_track_display(name));
+                               catalogue::local_track_display(text::shown_name(name)));
 }
 
 std::string selected_entry_text(shell::Runtime& ui) {
@@ -51,14 +63,16 @@ void search_part(shell::Runtime& ui, shell::ProgramState& state, std::size_t par
 }  // namespace
 
 void scan_folder(shell::Runtime& ui, shell::ProgramState& state, std::string_view folder) {
-  add_found(ui, state, folder, platform::find_files(join_path(folder, texts::kTrackPattern)));
+  add_found(ui, state, folder, mp3_names(folder));
 }
 
 void choose_folder(shell::Runtime& ui, shell::ProgramState& state) {
   std::string folder = ui.dialogs().choose_folder(shell::texts::kFolderPrompt);
-  // Remembered for the next start even when cancelled; this run keeps its folder.
+  // A cancel changes nothing: the remembered folder, the list and the player stay.
+  if (folder.empty()) return;
+  // Remembered for the next start; this run keeps its folder.
   shell::write_music_folder(folder);
-  std::vector<std::string> names = platform::find_files(join_path(folder, texts::kTrackPattern));
+  std::vector<std::string> names = mp3_names(folder);
   if (names.empty()) {
     ui.dialogs().message_box(texts::kNoMp3Message, texts::kNoMp3Title, platform::MessageIcon::none);
     return;
@@ -85,8 +99,8 @@ void clear_list(shell::Runtime& ui, shell::ProgramState& state) {
 
 void add_song(shell::Runtime& ui, shell::ProgramState& state) {
   ui.set_text(u::kFileDialog, Prop::initial_folder, platform::program_folder());
-  // The dialog keeps the file chosen last, so a cancel adds that one again.
-  ui.show_open_dialog(u::kFileDialog);
+  // The dialog keeps the file chosen last; a cancel must not add that one again.
+  if (!ui.show_open_dialog(u::kFileDialog)) return;
   std::string file = ui.text(u::kFileDialog, Prop::file_name);
 
   std::size_t slash = find_last(file, '/');

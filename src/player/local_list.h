@@ -11,13 +11,14 @@
 
 namespace player {
 
-// Appends the .mp3 files of `folder` (any case of the extension, in the order
-// the folder lists them) to the list; display text = name with every ".mp3"
-// removed. Nothing is cleared first; a missing folder adds nothing.
+// Appends the .mp3 files of `folder` (any case of the extension, in natural
+// name order: "2" before "10") to the list; display text = name with every
+// ".mp3" removed (bytes that are no text shown as replacement characters).
+// Nothing is cleared first; a missing folder adds nothing.
 void scan_folder(shell::Runtime& ui, shell::ProgramState& state, std::string_view folder);
 
-// Asks for a folder, remembers it in 列表.ini (also when cancelled: empty), and
-// appends its .mp3 files; a folder without any shows the warning box.
+// Asks for a folder, remembers it in 列表.ini and appends its .mp3 files; a
+// folder without any shows the warning box. A cancel changes nothing at all.
 // `music_folder` stays as it is.
 void choose_folder(shell::Runtime& ui, shell::ProgramState& state);
 
@@ -28,8 +29,8 @@ void refresh_list(shell::Runtime& ui, shell::ProgramState& state);
 // now-playing, time and lyric texts. The player state is left as it is.
 void clear_list(shell::Runtime& ui, shell::ProgramState& state);
 
-// Adds one file chosen in the open-file dialog; after a cancel the file chosen
-// last time is added again. Display text = file name up to its first ".".
+// Adds one file chosen in the open-file dialog; a cancel adds nothing.
+// Display text = file name up to its first ".".
 void add_song(shell::Runtime& ui, shell::ProgramState& state);
 
 // Rewrites the two search items' captions from the selected entry's

@@ -54,20 +54,26 @@ void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
                         const shell::ProgramState& state) {
   shell::UnitRef position_label =
       rule == LyricRule::minute_second ? u::kPositionMinSecLabel : u::kPositionSecLabel;
-  std::string position = ui.text(position_label, Prop::caption);
-  int entry_count = ui.list_count(u::kLyricLinesList);
-  if (!scan.done || position != scan.position || entry_count != scan.entry_count ||
-      state.lyric_pieces.items() != scan.pieces) {
+  const std::string position = ui.text(position_label, Prop::caption);
+  const int entry_count = ui.list_count(u::kLyricLinesList);
+  const bool changed =
+      !scan.done || entry_count != scan.entry_count || state.lyric_pieces.items() != scan.pieces;
+  if (changed) {
     // The entries of 列表框2 are what is matched; lyric_pieces says how many.
+    // Read once per lyric, not on every tick.
     std::vector<std::string> entries;
     entries.reserve(state.lyric_pieces.size());
     for (std::size_t i = 0; i < state.lyric_pieces.size(); ++i)
       entries.push_back(ui.list_text(u::kLyricLinesList, static_cast<int>(i)));
-    scan.line = matching_line(entries, rule, position);
+    scan.timeline = LyricTimeline(entries);
     scan.done = true;
-    scan.position = std::move(position);
     scan.entry_count = entry_count;
     scan.pieces = state.lyric_pieces.items();
+  }
+  if (changed || position != scan.position) {
+    const std::optional<long long> second = position_seconds(position);
+    scan.line = second ? scan.timeline.line_at(*second) : std::nullopt;
+    scan.position = position;
   }
   if (!scan.line) return;
   std::string shown = ui.text(u::kLyricLabel, Prop::caption);

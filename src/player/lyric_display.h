@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/lyric_rules.h"
+#include "player/lyric_timeline.h"
 #include "program/program_state.h"
 #include "shell/runtime.h"
 
@@ -24,16 +25,17 @@ void load_local_lyrics(shell::Runtime& ui, shell::ProgramState& state);
 // third piece, and stops the other.
 void choose_lyric_timer(shell::Runtime& ui);
 
-// The two matching rules, each on its timer. A tick compares the pieces with
-// the position caption and shows the last matching non-empty line. Each rule
-// scans again only when the caption or the pieces have changed, and writes the
-// label only when it does not already show the line, so ticks between two
-// lines cost almost nothing.
+// The two matching rules, each on its timer. A tick reads the position caption
+// as whole seconds and shows the line stamped at that second (the last such
+// piece wins); between stamps the previous line stays. Each rule reads the
+// pieces again only when they have changed, and writes the label only when it
+// does not already show the line, so ticks between two lines cost almost
+// nothing.
 class LyricRules {
  public:
-  // Tick of 时钟2: pieces keyed by their first five bytes against 透明歌曲播放状态2.
+  // Tick of 时钟2: against the minute-second caption 透明歌曲播放状态2.
   void minute_second_rule(shell::Runtime& ui, const shell::ProgramState& state);
-  // Tick of 时钟3: pieces keyed by whole seconds against 透明歌曲播放状态1.
+  // Tick of 时钟3: against the whole-second caption 透明歌曲播放状态1.
   void seconds_rule(shell::Runtime& ui, const shell::ProgramState& state);
 
  private:
@@ -42,6 +44,7 @@ class LyricRules {
     std::string position;
     int entry_count = 0;
     std::vector<std::string> pieces;
+    LyricTimeline timeline;
     std::optional<std::string> line;
     std::string written;      // the line last written to the label
     std::string label_after;  // the caption the label showed after that write

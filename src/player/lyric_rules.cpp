@@ -1,7 +1,5 @@
 #include "player/lyric_rules.h"
 
-#include <cstdint>
-
 #include "player/gbk_text.h"
 #include "text/ascii.h"
 #include "text/gbk.h"
@@ -22,6 +20,9 @@ std::string lyric_path_of(std::string_view track_path) {
 std::string lyric_text_of(std::string_view bytes) {
   std::size_t nul = bytes.find('\0');
   if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+  // Editors on other systems often start UTF-8 files with a byte-order mark.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
   if (text::is_valid_utf8(bytes)) return text::utf8_to_gbk(bytes);
   return std::string(bytes);
 }
@@ -31,25 +32,8 @@ std::string_view piece_text(std::string_view piece) {
   return close == std::string_view::npos ? piece : piece.substr(close + 1);
 }
 
-std::string lyric_key(std::string_view piece, LyricRule rule) {
-  if (rule == LyricRule::minute_second) return std::string(piece.substr(0, 5));
-  std::size_t dot = find_last(piece, '.');
-  if (dot == std::string_view::npos) return {};
-  return remove_all(piece.substr(0, dot + 1), ".");
-}
-
 LyricRule rule_for_third_piece(std::string_view third_piece) {
   return third_piece.substr(0, 2) == "ar" ? LyricRule::minute_second : LyricRule::seconds;
-}
-
-std::optional<std::string> matching_line(const std::vector<std::string>& pieces, LyricRule rule,
-                                         std::string_view position) {
-  std::optional<std::string> line;
-  for (const std::string& piece : pieces) {
-    std::string_view text = piece_text(piece);
-    if (!text.empty() && lyric_key(piece, rule) == position) line = std::string(text);
-  }
-  return line;
 }
 
 }  // namespace player

@@ -1,7 +1,6 @@
 #pragma once
 // The lyric rules as plain functions on GBK texts: where a track's lyric file
-// lies, how its bytes become text and pieces, and which piece matches a
-// playing position under each of the two matching rules.
+// lies, how its bytes become text and pieces, and which timer follows them.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +14,10 @@ namespace player {
 // replaced by ".lrc". A path that ends otherwise has no lyric file: "".
 std::string lyric_path_of(std::string_view track_path);
 
-// The lyric text of a file's bytes: cut at the first zero byte; valid UTF-8 is
-// converted to GBK, anything else is taken as GBK as it stands (lyric files
-// saved by other programs are often GBK already).
+// The lyric text of a file's bytes: cut at the first zero byte, a UTF-8
+// byte-order mark dropped; valid UTF-8 is converted to GBK, anything else is
+// taken as GBK as it stands (lyric files saved by other programs are often GBK
+// already).
 std::string lyric_text_of(std::string_view bytes);
 
 // The lyric text split at every "[", as an online lyric is: the text before the
@@ -29,21 +29,14 @@ using catalogue::split_lyric_pieces;
 // included), or the whole piece when it holds no "]".
 std::string_view piece_text(std::string_view piece);
 
-// The two ways of reading a piece's time key.
+// The two timers that follow a lyric, each against its own position caption.
 enum class LyricRule {
-  minute_second,  // the first five bytes ("01:05"), compared with position_text
-  seconds,        // up to the last ".", dots removed ("12"), compared with whole seconds
+  minute_second,  // 时钟2 against the minute-second caption ("01:05")
+  seconds,        // 时钟3 against the whole-second caption ("65")
 };
-
-std::string lyric_key(std::string_view piece, LyricRule rule);
 
 // The rule a lyric selects by its third piece: minute_second when that piece
 // starts with "ar" (an artist tag after the title tag), seconds otherwise.
 LyricRule rule_for_third_piece(std::string_view third_piece);
-
-// The text of the last piece whose key under `rule` equals
-// `position` and whose text is not empty; nullopt when none matches.
-std::optional<std::string> matching_line(const std::vector<std::string>& pieces, LyricRule rule,
-                                         std::string_view position);
 
 }  // namespace player

@@ -59,6 +59,9 @@ void SlimBar::mousePressEvent(QMouseEvent* e) {
 }
 
 void SlimBar::mouseMoveEvent(QMouseEvent* e) {
+  // Moves arrive without a button too (mouse tracking): a release that went
+  // elsewhere must not leave the bar seeking wherever the mouse passes.
+  if (!(e->buttons() & Qt::LeftButton)) dragging_ = false;
   if (dragging_) move_to(value_at(e->position().toPoint().x()));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/charts.h"
 #include "catalogue/download.h"
 #include "catalogue_harness.h"
 #include "main_window_fixture.h"
@@ -115,15 +116,17 @@ TEST_F(DownloadFromCatalogue, FirstDownloadAsksForTheFolderOnceThenItIsRemembere
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), before);
 
   // Later downloads go to the same folder without asking; a track without a
-  // lyric gets an empty lyric file; the same track again overwrites and adds
-  // a second entry.
+  // lyric gets an empty lyric file; the same track again overwrites its file
+  // and stays one entry.
   search_and_download("Z");
   search_and_download("X");
   EXPECT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(read_file(folder / "Z - W.mp3"), read_file(music.path() / "Z.mp3"));
   EXPECT_TRUE(fs::exists(folder / "Z - W.lrc"));
   EXPECT_EQ(fs::file_size(folder / "Z - W.lrc"), 0u);
-  EXPECT_EQ(local_list(), (std::vector<std::string>{"X - Y=1", "Z - W=2", "X - Y=3"}));
+  EXPECT_EQ(local_list(), (std::vector<std::string>{"X - Y=1", "Z - W=2"}));
+  EXPECT_EQ(local_paths(), (std::vector<std::string>{folder.string() + "/X - Y.mp3",
+                                                     folder.string() + "/Z - W.mp3"}));
   EXPECT_EQ(files_under(folder),
             (std::set<std::string>{"X - Y.mp3", "X - Y.lrc", "Z - W.mp3", "Z - W.lrc"}));
 }
@@ -226,6 +229,47 @@ TEST_F(DownloadFailures, HostileNamesStayInsideTheMusicFolder) {
   EXPECT_EQ(read_file(folder / "a_b - _.lrc"), "[2.0]new");
   EXPECT_EQ(local_list(),
             (std::vector<std::string>{".._.._.._evil - x_.._.._y=1", "a_b - _=2", ".. - ..=3"}));
+}
+
+// A chart whose names arrive as markup, downloaded twice.
+TEST_F(DownloadFailures, ChartNamesAreTextInTheRowTheFileAndTheListOnce) {
+  server.route("/api/www/bang/bang/musicList",
+               Reply::text(R"({"data":{"musicList":[{"rid":7,"name":"Golden&nbsp;Hour",)"
+                           R"("artist":"Lin &amp; Wei&#x2F;Mia&#39;s","songTimeMinutes":"03:10",)"
+                           R"("pic":"http://img.test/a&amp;b.jpg"}]}})"));
+  server.route("/newh5/singles/songinfoandlrc",
+               Reply::text(R"({"data":{"lrclist":[{"lineLyric":"I&apos;m here","time":"2.0"}]}})"));
+  link_to(R"({"data":")" + server.base_url() + R"(/good.mp3"})");
+  setenv("TUNEWELL_KUWO_WEB_BASE", server.base_url().c_str(), 1);
+  catalogue::load_chart(*ui, 93, "r", units::kChartSoaringList);
+  ASSERT_EQ(ui->row_count(units::kChartSoaringList), 1);
+  EXPECT_EQ(row(units::kChartSoaringList, 0),
+            (std::vector<std::string>{"7", "Golden Hour", "Lin & Wei/Mia's", "03:10",
+                                      "http://img.test/a&amp;b.jpg"}))
+      << "names decoded once; the picture link stays as sent";
+
+  for (int time = 0; time < 2; ++time) {
+    show_tab(2);
+    select_row(units::kChartSoaringList, 0);
+    ui->raise(units::kMenuDownload, shell::kMenuSelected);
+  }
+  EXPECT_EQ(files_under(folder), (std::set<std::string>{"Golden Hour - Lin & Wei_Mia's.mp3",
+                                                        "Golden Hour - Lin & Wei_Mia's.lrc"}));
+  EXPECT_EQ(read_file(folder / "Golden Hour - Lin & Wei_Mia's.lrc"), "[2.0]I'm here");
+  EXPECT_EQ(local_list(), (std::vector<std::string>{"Golden Hour - Lin & Wei_Mia's=1"}))
+      << "a repeated download is listed once";
+}
+
+TEST_F(DownloadFailures, ATrackListedByTheScanIsNotListedAgainByItsDownload) {
+  link_to(R"({"data":")" + server.base_url() + R"(/good.mp3"})");
+  write_file(folder / "X - Y.mp3", "old");
+  remember_folder(folder.string() + "/");  // as a cancelled first prompt leaves it
+  state.music_folder = gbk(folder.string() + "/");
+  ui->raise(units::kMenuRefresh, shell::kMenuSelected);
+  ASSERT_EQ(local_list(), (std::vector<std::string>{"X - Y=1"}));
+  download_row(put_row("1", "X", "Y"));
+  EXPECT_EQ(read_file(folder / "X - Y.mp3"), "ID3 new track bytes");
+  EXPECT_EQ(local_list(), (std::vector<std::string>{"X - Y=1"}));
 }
 
 TEST(DownloadProgress, TheLabelTextNamesTheTrackAndHowFarItIs) {

@@ -200,7 +200,7 @@ TEST_F(OnlineLyric, PiecesFollowTheReplyAndAFailedOrEmptyLyricLeavesNone) {
        {"", "1.5]A", "3.2]B"}},
       {"entities and encoding",
        lines(R"([{"lineLyric":"I&apos;m %E9%A3%8E","time":"0.0"},{"time":"24.4"}])"),
-       {"", "0.0]I&apos;m 风", "24.4]"}},
+       {"", "0.0]I'm 风", "24.4]"}},  // markup decoded into text
       {"no lyric", lines("null"), {}},
       {"empty list", lines("[]"), {}},
       {"unknown id", Reply::text(R"({"data":null,"msg":"x","status":301})"), {}},

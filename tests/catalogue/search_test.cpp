@@ -198,7 +198,7 @@ TEST_F(Search, ADeadServerLeavesTheWindowWorking) {
   EXPECT_TRUE(ui->window_exists(units::kMainWindowId));
 }
 
-TEST_F(Search, ReplyTextsArePercentDecodedAndShownInGbk) {
+TEST_F(Search, ReplyTextsArePercentDecodedAndShownInGbkWithTheirMarkupDecoded) {
   server.set_handler([](const RecordedRequest&) {
     return Reply::text(
         R"({"data":{"list":[{"rid":"7","name":"%E5%A4%9C%20Rain's","artist":"a&nbsp;b",)"
@@ -207,7 +207,7 @@ TEST_F(Search, ReplyTextsArePercentDecodedAndShownInGbk) {
   type_keyword("x");
   press_enter();
   EXPECT_EQ(rows(units::kSearchList),
-            (std::vector<std::vector<std::string>>{{"7", "夜 Rain's", "a&nbsp;b", "03:58", ""}}));
+            (std::vector<std::vector<std::string>>{{"7", "夜 Rain's", "a b", "03:58", ""}}));
 }
 
 }  // namespace

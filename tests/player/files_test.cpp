@@ -1,6 +1,7 @@
 // The file adapter on real folders: wildcard search (case, files only, folder
 // order, GBK names) and whole-file reads and writes.
 #include "platform/files.h"
+#include "text/disk_names.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(Files, FindsFilesOnlyInFolderOrder) {
   fs::create_directory(dir.path() / "folder.mp3");
   fs::create_symlink(dir.path() / "b.mp3", dir.path() / "link.mp3");
   fs::create_symlink(dir.path() / "gone", dir.path() / "broken.mp3");
-  write_file(dir.path() / "\xff\xfe.mp3", "x");  // no GBK path can name it
+  write_file(dir.path() / "\xff\xfe.mp3", "raw");  // bytes that are no UTF-8
 
   // The folder's own order, as the file system lists it.
   std::vector<std::string> expected;
@@ -72,9 +73,13 @@ TEST(Files, FindsFilesOnlyInFolderOrder) {
     std::string n = e.path().filename().string();
     for (const char* want : {"b.mp3", "A.MP3", "c.Mp3", "歌曲 - 歌手.mp3", "x.mp3.mp3", "link.mp3"})
       if (n == want) expected.push_back(gbk(n));
+    if (n == "\xff\xfe.mp3") expected.push_back(text::name_from_disk(n));
   }
-  ASSERT_EQ(expected.size(), 6u);
+  ASSERT_EQ(expected.size(), 7u);
   EXPECT_EQ(platform::find_files(gbk(dir.str()) + "/*.mp3"), expected);
+  // The name found opens the very file whose bytes it carries.
+  EXPECT_EQ(platform::read_whole_file(gbk(dir.str()) + "/" + text::name_from_disk("\xff\xfe.mp3")),
+            "raw");
 }
 
 TEST(Files, FindsUnderGbkFolderNames) {

@@ -16,41 +16,28 @@ namespace u = shell::units;
 using testing_support::TempDir;
 using testing_support::write_file;
 
-// The names of `dir` that end in .mp3 in any case, files only, in the order
-// the folder lists them.
-std::vector<std::string> mp3_names_in_folder_order(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    std::string n = e.path().filename().string();
-    std::string tail = n.size() >= 4 ? n.substr(n.size() - 4) : "";
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (e.is_regular_file() && tail == ".mp3") names.push_back(n);
-  }
-  return names;
-}
-
 using LocalListTest = PlayerWindowTest;
 
-TEST_F(LocalListTest, StartUpScansTheRememberedFolder) {
+TEST_F(LocalListTest, StartUpScansTheRememberedFolderInNameOrder) {
   TempDir music;
-  for (const char* n : {"A.B.mp3", "x.mp3.mp3", "UP.MP3", "歌名 - 歌手.mp3", "notes.txt"})
+  for (const char* n : {"x.mp3.mp3", "A.B.mp3", "10 - z.mp3", "UP.MP3", "歌名 - 歌手.mp3",
+                        "notes.txt", "2 - y.mp3", "a\xff\xfe.mp3", "b.mp3"})
     write_file(music.path() / n, "not played here");
   fs::create_directory(music.path() / "folder.mp3");
   start(music.str());
 
-  const std::map<std::string, std::string> display = {{"A.B.mp3", "A.B"},
-                                                      {"x.mp3.mp3", "x"},
-                                                      {"UP.MP3", "UP.MP3"},
-                                                      {"歌名 - 歌手.mp3", "歌名 - 歌手"}};
-  std::vector<std::string> texts, full_paths;
-  for (const std::string& n : mp3_names_in_folder_order(music.path())) {
-    texts.push_back(display.at(n));
-    full_paths.push_back(music.str() + "/" + n);
-  }
-  ASSERT_EQ(texts.size(), 4u);
-  EXPECT_EQ(entries(u::kLocalList), texts);
-  EXPECT_EQ(values(u::kLocalList), (std::vector<long long>{1, 2, 3, 4}));
-  EXPECT_EQ(paths(), full_paths);
+  // Numbers by their value, letters without regard to case, GBK characters
+  // last; a name that is no text shows replacement characters.
+  EXPECT_EQ(entries(u::kLocalList),
+            (std::vector<std::string>{"2 - y", "10 - z", "A.B", "a\uFFFD\uFFFD", "b", "UP.MP3", "x",
+                                      "歌名 - 歌手"}));
+  EXPECT_EQ(values(u::kLocalList), (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8}));
+  std::vector<std::string> names;
+  for (const std::string& p : state.local_song_paths.items())
+    names.push_back(platform::disk_path(p).substr(music.str().size() + 1));
+  EXPECT_EQ(names, (std::vector<std::string>{"2 - y.mp3", "10 - z.mp3", "A.B.mp3", "a\xff\xfe.mp3",
+                                             "b.mp3", "UP.MP3", "x.mp3.mp3", "歌名 - 歌手.mp3"}))
+      << "every path names the bytes on disk";
   EXPECT_EQ(utf8(state.music_folder), music.str());
   EXPECT_EQ(number(u::kLocalList, shell::Prop::current_index), -1) << "a scan selects nothing";
 }
@@ -98,24 +85,20 @@ TEST_F(LocalListTest, FolderWithoutMp3IsReported) {
   EXPECT_EQ(ini(), "[列表]\r\n列表1=" + empty.str() + "\r\n");
 }
 
-TEST_F(LocalListTest, CancelledChooserWritesAnEmptyValueAndKeepsOtherContent) {
+TEST_F(LocalListTest, CancelledChooserChangesNothing) {
   TempDir music;
   write_file(music.path() / "one.mp3", "x");
-  write_file(home.path() / "列表.ini",
-             gbk("; 设置\r\n[列表]\r\n列表1=" + music.str() + "\r\n[其他]\r\n键=值\r\n"));
+  const std::string settings =
+      gbk("; 设置\r\n[列表]\r\n列表1=" + music.str() + "\r\n[其他]\r\n键=值\r\n");
+  write_file(home.path() / "列表.ini", settings);
   start();
   ASSERT_EQ(entries(u::kLocalList), std::vector<std::string>{"one"});
   ui->raise(u::kMenuAddFolder, shell::kMenuSelected);  // no answer queued: cancel
-  EXPECT_EQ(ini(), "; 设置\r\n[列表]\r\n列表1=\r\n[其他]\r\n键=值\r\n");
-  // A cancel searches the root folder, as an empty folder stands for it.
-  const bool root_has_mp3 = !platform::find_files("/*.mp3").empty();
-  if (root_has_mp3) {
-    EXPECT_EQ(paths().back().substr(0, 1), "/");
-  } else {
-    ASSERT_EQ(dialogs.calls.size(), 2u);
-    EXPECT_EQ(dialogs.calls[1].kind, "message_box");
-    EXPECT_EQ(entries(u::kLocalList), std::vector<std::string>{"one"});
-  }
+  ui->raise(u::kBrowseFolder, shell::kLeftUp);
+  EXPECT_EQ(testing_support::read_file(home.path() / "列表.ini"), settings);
+  EXPECT_EQ(entries(u::kLocalList), std::vector<std::string>{"one"});
+  ASSERT_EQ(dialogs.calls.size(), 2u) << "no message after a cancel";
+  EXPECT_EQ(dialogs.calls[1].kind, "choose_folder");
 }
 
 TEST_F(LocalListTest, AddSongTakesTheNameUpToItsFirstDot) {
@@ -131,18 +114,16 @@ TEST_F(LocalListTest, AddSongTakesTheNameUpToItsFirstDot) {
   EXPECT_EQ(dialogs.calls[0].extra, "*.mp3");
   EXPECT_EQ(entries(u::kLocalList), std::vector<std::string>{"A"});
 
-  // A cancel adds the file chosen last time again.
+  // A cancel adds nothing, not even the file chosen last time.
   ui->raise(u::kMenuAddSong, shell::kMenuSelected);
-  EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"A", "A"}));
-  EXPECT_EQ(values(u::kLocalList), (std::vector<long long>{1, 2}));
-  EXPECT_EQ(paths(),
-            (std::vector<std::string>{music.str() + "/A.B.mp3", music.str() + "/A.B.mp3"}));
+  EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(paths(), (std::vector<std::string>{music.str() + "/A.B.mp3"}));
 
   // A name without "." has no display text and is not added.
   dialogs.file_answers = {gbk(music.str() + "/noext")};
   ui->raise(u::kMenuAddSong, shell::kMenuSelected);
-  EXPECT_EQ(entries(u::kLocalList).size(), 2u);
-  EXPECT_EQ(paths().size(), 2u);
+  EXPECT_EQ(entries(u::kLocalList).size(), 1u);
+  EXPECT_EQ(paths().size(), 1u);
 }
 
 TEST_F(LocalListTest, AddSongCancelledBeforeAnyChoiceAddsNothing) {

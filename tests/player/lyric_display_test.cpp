@@ -1,6 +1,6 @@
 // The lyric window's line through the real main window: lyric files beside real
-// MP3 files played into the test sound server, both matching rules on their
-// timers, and the lyric path and GBK lyric files as they are mended.
+// MP3 files played into the test sound server, both timers, the lyric path, and
+// a table of lyric files as users have them (layouts, encodings, offsets).
 #include <filesystem>
 
 #include "media/media_player.h"
@@ -71,7 +71,7 @@ TEST_F(LyricDisplayTest, CommonLayoutFollowsMinutesAndSeconds) {
   EXPECT_EQ(caption(u::kPositionMinSecLabel), "00:01");
   EXPECT_EQ(caption(u::kLyricLabel), "第一行\r\n") << "the line keeps its line break";
   show_at(3, u::kLyricMinSecTimer);
-  EXPECT_EQ(caption(u::kLyricLabel), "第一行\r\n") << "a stamp without its own text shows nothing";
+  EXPECT_EQ(caption(u::kLyricLabel), "第二行\r\n") << "each stamp before a line shows it";
   show_at(5, u::kLyricMinSecTimer);
   EXPECT_EQ(caption(u::kLyricLabel), "第二行\r\n");
   show_at(4, u::kLyricMinSecTimer);
@@ -93,20 +93,71 @@ TEST_F(LyricDisplayTest, TheProgramsOwnLayoutFollowsWholeSeconds) {
   EXPECT_EQ(caption(u::kPositionSecLabel), "1");
   EXPECT_EQ(caption(u::kLyricLabel), "one");
   show_at(3, u::kLyricSecondsTimer);
-  // "three. " has a "." in its text, so only the last piece's key is 3.
+  // Both pieces stamped 3 match, "three. " with a "." in its text too: the last wins.
   EXPECT_EQ(caption(u::kLyricLabel), "three again");
 }
 
-TEST_F(LyricDisplayTest, ArtistTagFirstSelectsTheSecondsRuleAndShowsNothing) {
+TEST_F(LyricDisplayTest, ArtistTagFirstSelectsTheSecondsRuleAndStillShowsItsLines) {
   make_mp3(music.path(), "song.mp3", 3500);
   write_file(music.path() / "song.lrc",
              "[ar:歌手]\r\n[ti:歌名]\r\n[00:01.00]一\r\n[00:02.00]二\r\n");
   start(music.str());
   double_click_entry(0);
   EXPECT_EQ(interval(u::kLyricSecondsTimer), 200);
-  for (long long s : {1, 2}) {
-    show_at(s, u::kLyricSecondsTimer);
-    EXPECT_EQ(caption(u::kLyricLabel), "");
+  show_at(1, u::kLyricSecondsTimer);
+  EXPECT_EQ(caption(u::kLyricLabel), "一\r\n");
+  show_at(2, u::kLyricSecondsTimer);
+  EXPECT_EQ(caption(u::kLyricLabel), "二\r\n");
+}
+
+// Lyric files as users have them, one after the other beside one track, with
+// the line shown at a few positions (in order: between stamps a line stays).
+TEST_F(LyricDisplayTest, LyricFilesAsUsersHaveThem) {
+  make_mp3(music.path(), "song.mp3", 6500);
+  start(music.str());
+  std::string five_mb = "[00:01.00]too big\n";
+  while (five_mb.size() < 5 * 1024 * 1024) five_mb += "[00:02.00]filler line of a huge file\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::pair<long long, std::string>> shown;  // second → line (UTF-8)
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8, LF, no tags",
+       "[00:01.00]第一行\n[00:03.00]第三行\n",
+       {{0, ""}, {1, "第一行\n"}, {2, "第一行\n"}, {3, "第三行\n"}}},
+      {"UTF-8 with a byte-order mark, CRLF",
+       "\xEF\xBB\xBF[00:01.00]one\r\n[00:02.50]two\r\n",
+       {{1, "one\r\n"}, {2, "two\r\n"}}},
+      {"GBK, CRLF, title and artist tags",
+       gbk("[ti:歌]\r\n[ar:手]\r\n[00:01.00]你好\r\n[00:04.00]世界\r\n"),
+       {{1, "你好\r\n"}, {4, "世界\r\n"}}},
+      {"GBK, LF, no tags", gbk("[00:01.00]你好\n[00:02.00]世界\n"), {{1, "你好\n"}, {2, "世界\n"}}},
+      {"the program's own layout", "[1.5]one[3.25]three. dot", {{1, "one"}, {3, "three. dot"}}},
+      {"m:ss, mm:ss:xx and mm:ss.xxx stamps",
+       "[0:01]a\n[00:02:50]b\n[00:04.250]c\n",
+       {{1, "a\n"}, {2, "b\n"}, {4, "c\n"}}},
+      {"several stamps before one line",
+       "[00:01.00][00:04.00]again\n[00:02.00]between\n",
+       {{1, "again\n"}, {2, "between\n"}, {4, "again\n"}}},
+      {"an offset shows lines sooner",
+       "[offset:+1000]\n[00:02.00]early\n[00:05.00]later\n",
+       {{1, "early\n"}, {4, "later\n"}}},
+      {"tags only", "[ti:x]\n[ar:y]\n[al:z]\n[by:w]\n", {{0, ""}, {1, ""}, {3, ""}}},
+      {"empty", "", {{1, ""}}},
+      {"5 MB is no lyric file", five_mb, {{1, ""}, {2, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(music.path() / "song.lrc", c.bytes);
+    double_click_entry(0);
+    const shell::UnitRef timer =
+        interval(u::kLyricMinSecTimer) > 0 ? u::kLyricMinSecTimer : u::kLyricSecondsTimer;
+    for (const auto& [second, line] : c.shown) {
+      SCOPED_TRACE(second);
+      show_at(second, timer);
+      EXPECT_EQ(caption(u::kLyricLabel), line);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // The lyric and time-text rules as tables: lyric paths, the text of a lyric
-// file, its pieces, both matching rules on files of both layouts.
+// file, its pieces, time stamps, offsets and the lines files of every layout show.
 #include "player/lyric_rules.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "player/gbk_text.h"
+#include "player/lyric_timeline.h"
 #include "player/time_text.h"
 #include "text/gbk.h"
 
@@ -71,6 +72,7 @@ TEST(LyricRules, LyricTextFromUtf8OrGbk) {
   for (const Case& c : std::vector<Case>{
            {"UTF-8 converted", "[00:01.00]你好，世界\r\n", gbk_line},
            {"GBK taken as it stands", gbk_line, gbk_line},
+           {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF[00:01.00]你好，世界\r\n", gbk_line},
            {"ASCII unchanged", "[1.5]hello", "[1.5]hello"},
            {"cut at the first zero byte", std::string("[1.5]a\0[2.5]b", 13), "[1.5]a"},
            {"GBK cut at the first zero byte", gbk("[1]歌") + std::string("\0x", 2), gbk("[1]歌")},
@@ -106,26 +108,74 @@ TEST(LyricRules, SplitAtEveryBracket) {
   }
 }
 
-TEST(LyricRules, PieceTextAndKeys) {
+TEST(LyricRules, PieceTextAndStamps) {
   struct Case {
-    std::string piece, text, minute_second_key, seconds_key;
+    std::string piece, text;
+    std::optional<long long> stamp_ms;
   };
   for (const Case& c : std::vector<Case>{
-           {"01:05.20]line\r\n", "line\r\n", "01:05", "01:05"},
-           {"1:05.20]x", "x", "1:05.", "1:05"},  // one minute digit never matches
-           {"12.34]text", "text", "12.34", "12"},
-           {"12.3]Hi. there", "Hi. there", "12.3]", "123]Hi"},  // key built from its text
-           {"123.]x", "x", "123.]", "123"},
-           {"no stamp]x", "x", "no st", ""},
-           {"no bracket", "no bracket", "no br", ""},
-           {"a]b]c", "b]c", "a]b]c", ""},
-           {"", "", "", ""},
-           {"\x81]1.5]x", "x", "\x81]1.5", "\x81]1"},  // "]" inside a character
+           {"01:05.20]line\r\n", "line\r\n", 65200},
+           {"1:05.20]x", "x", 65200},  // one minute digit
+           {"01:05]x", "x", 65000},
+           {"01:05:20]x", "x", 65200},
+           {"01:05.2]x", "x", 65200},
+           {"01:05.200]x", "x", 65200},
+           {"01:05.2345]x", "x", 65234},
+           {"100:00.00]x", "x", 6000000},
+           {" 00:01.00 ]x", "x", 1000},
+           {"12.34]text", "text", 12340},
+           {"12.3]Hi. there", "Hi. there", 12300},  // a "." in the text leaves the key alone
+           {"123.]x", "x", 123000},
+           {"12]x", "x", std::nullopt},  // seconds need their fraction
+           {"01:5]x", "x", std::nullopt},
+           {"01:65.00]x", "x", std::nullopt},
+           {"01:05.]x", "x", std::nullopt},
+           {"01:05.2a]x", "x", std::nullopt},
+           {"ti:01:05]x", "x", std::nullopt},
+           {"offset:500]", "", std::nullopt},
+           {"no stamp]x", "x", std::nullopt},
+           {"no bracket", "no bracket", std::nullopt},
+           {"a]b]c", "b]c", std::nullopt},
+           {"", "", std::nullopt},
+           {"\x81]1.5]x", "x", std::nullopt},  // "]" inside a character
        }) {
     SCOPED_TRACE(c.piece);
     EXPECT_EQ(player::piece_text(c.piece), c.text);
-    EXPECT_EQ(player::lyric_key(c.piece, LyricRule::minute_second), c.minute_second_key);
-    EXPECT_EQ(player::lyric_key(c.piece, LyricRule::seconds), c.seconds_key);
+    const std::size_t close = player::find_first(c.piece, ']');
+    const std::string key = close == std::string::npos ? "" : c.piece.substr(0, close);
+    EXPECT_EQ(player::stamp_ms(key), c.stamp_ms);
+  }
+}
+
+TEST(LyricRules, OffsetTagsAndPositionCaptions) {
+  for (const auto& [key, offset] : std::vector<std::pair<std::string, std::optional<long long>>>{
+           {"offset:500", 500},
+           {"offset:+500", 500},
+           {"offset:-1500", -1500},
+           {"OFFSET: -20 ", -20},
+           {"offset:", std::nullopt},
+           {"offset:5x", std::nullopt},
+           {"ti:offset:5", std::nullopt},
+           {"00:01.00", std::nullopt},
+       }) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(player::offset_ms(key), offset);
+  }
+  for (const auto& [caption, second] :
+       std::vector<std::pair<std::string, std::optional<long long>>>{
+           {"00:00", 0},
+           {"03:07", 187},
+           {"100:00", 6000},
+           {"187", 187},
+           {"0", 0},
+           {"-1", -1},
+           {"", std::nullopt},
+           {"3:7", std::nullopt},
+           {"03:07.5", std::nullopt},
+           {"x", std::nullopt},
+       }) {
+    SCOPED_TRACE(caption);
+    EXPECT_EQ(player::position_seconds(caption), second);
   }
 }
 
@@ -144,47 +194,60 @@ TEST(LyricRules, ThirdPieceChoosesTheRule) {
   }
 }
 
-// A whole lyric file through split, rule choice and matching.
+// A whole lyric file through split, rule choice and the lines it shows.
 struct Layout {
   const char* what;
   std::string text;
   LyricRule rule;
-  std::vector<std::pair<std::string, std::optional<std::string>>> shown;  // position → line
+  std::vector<std::pair<long long, std::optional<std::string>>> shown;  // second → line
 };
 
-TEST(LyricRules, FilesOfBothLayouts) {
+TEST(LyricRules, FilesOfEveryLayout) {
   const std::vector<Layout> layouts = {
       {"common layout: title, artist, minute-second stamps",
        gbk("[ti:歌]\r\n[ar:手]\r\n[00:01.00]第一\r\n[00:03.50]second\r\n[00:03.90][00:07.00]"
-           "repeat\r\n[01:05.20]late\r\n[1:05.20]one digit\r\n"),
+           "repeat\r\n[01:05.20]late\r\n[1:05.80]one digit\r\n"),
        LyricRule::minute_second,
-       {{"00:00", std::nullopt},
-        {"00:01", gbk("第一\r\n")},
-        {"00:02", std::nullopt},
-        {"00:03", "second\r\n"},  // the stamp without its own text shows nothing
-        {"00:07", "repeat\r\n"},
-        {"01:05", "late\r\n"}}},
+       {{0, std::nullopt},
+        {1, gbk("第一\r\n")},
+        {2, std::nullopt},
+        {3, "repeat\r\n"},  // both stamps show the line; the last piece wins
+        {7, "repeat\r\n"},
+        {65, "one digit\r\n"}}},
       {"the program's own layout: seconds with a fraction",
        "[1.5]first[3.25]second[3.75]third[12.3]Hi. there",
        LyricRule::seconds,
-       {{"1", "first"}, {"2", std::nullopt}, {"3", "third"}, {"12", std::nullopt}}},
-      {"artist tag first selects the seconds rule: nothing ever shows",
+       {{1, "first"}, {2, std::nullopt}, {3, "third"}, {12, "Hi. there"}}},
+      {"artist tag first",
        "[ar:x][ti:y][00:01.00]a[00:02.00]b",
        LyricRule::seconds,
-       {{"0", std::nullopt}, {"1", std::nullopt}, {"2", std::nullopt}}},
-      {"no tags at all selects the seconds rule",
-       "[00:01.00]a[00:02.00]b[00:03.00]c",
+       {{0, std::nullopt}, {1, "a"}, {2, "b"}}},
+      {"no tags at all",
+       "[00:01.00]a\n[00:02.00]b\n[00:03.00]c\n",
        LyricRule::seconds,
-       {{"1", std::nullopt}, {"3", std::nullopt}}},
-      {"empty file", "", LyricRule::seconds, {{"", std::nullopt}, {"0", std::nullopt}}},
+       {{1, "a\n"}, {3, "c\n"}}},
+      {"offset shows lines sooner",
+       "[offset:+1500][00:03.00]a[00:05.20]b",
+       LyricRule::seconds,
+       {{1, "a"}, {3, "b"}, {5, std::nullopt}}},
+      {"negative offset shows lines later",
+       "[00:01.00]a[offset:-2000]",
+       LyricRule::seconds,
+       {{1, std::nullopt}, {3, "a"}}},
+      {"tags only",
+       "[ti:x]\r\n[ar:y]\r\n[al:z]\r\n[by:w]\r\n",
+       LyricRule::minute_second,
+       {{0, std::nullopt}, {1, std::nullopt}}},
+      {"empty file", "", LyricRule::seconds, {{0, std::nullopt}, {-1, std::nullopt}}},
   };
   for (const Layout& l : layouts) {
     SCOPED_TRACE(l.what);
     Pieces pieces = player::split_lyric_pieces(l.text);
     EXPECT_EQ(player::rule_for_third_piece(pieces.size() > 2 ? pieces[2] : ""), l.rule);
-    for (const auto& [position, line] : l.shown) {
-      SCOPED_TRACE(position);
-      EXPECT_EQ(player::matching_line(pieces, l.rule, position), line);
+    const player::LyricTimeline timeline(pieces);
+    for (const auto& [second, line] : l.shown) {
+      SCOPED_TRACE(second);
+      EXPECT_EQ(timeline.line_at(second), line);
     }
   }
 }

@@ -389,6 +389,42 @@ TEST_F(PlayerControlsTest, TheQueuePageSharesTheState) {
 }
 
 // The volume against a sound server of the test's own, whose sink it may change.
+TEST_F(PlayerControlsTest, NamesListSortedAndANameThatIsNoTextStillPlays) {
+  start_with({{"10 - ten", 2500}, {"2 - two", 2500}, {"bad \xff name", 2500}, {"1 - one", 2500}});
+  testing_support::write_file(music.path() / "bad \xff name.lrc", "[00:01.00]raw bytes\n");
+  ASSERT_EQ(entries(u::kLocalList),
+            (std::vector<std::string>{"1 - one", "2 - two", "10 - ten", "bad \uFFFD name"}));
+  double_click_entry(3);
+  tick(u::kPlayTimer);
+  EXPECT_EQ(selected(), 3) << "the entry plays, it is not skipped as unplayable";
+  EXPECT_GE(media().position_ms(), 0);
+  EXPECT_EQ(number(u::kSeekBar, Prop::maximum), 2);
+  EXPECT_EQ(caption(u::kNowPlayingLabel), "正在播放：bad \uFFFD name");
+  hold_at(1);
+  tick(u::kPlayTimer);
+  tick(u::kLyricSecondsTimer);
+  EXPECT_EQ(caption(u::kLyricLabel), "raw bytes\n") << "its lyric file is found by the same bytes";
+}
+
+TEST_F(PlayerControlsTest, CompactWidthAndBackLeaveThePositionAlone) {
+  start_with({{"long", 30000}});
+  double_click_entry(0);
+  hold_at(2);
+  tick(u::kPlayTimer);
+  ASSERT_EQ(caption(u::kPositionSecLabel), "2");
+  click(u::kStateButton);  // playing again, as a user listens
+  ASSERT_EQ(state_caption(), "暂停");
+  for (int press = 0; press < 2; ++press) {
+    ui->raise(u::kSingerPicture, shell::kLeftDown, {5, 5, 0});
+    shell::Application::process_events();
+  }
+  ASSERT_EQ(number(u::kMainWindow, Prop::width), 872);
+  EXPECT_EQ(number(u::kSeekBar, Prop::position), 2) << "the seek bar stays where it was";
+  EXPECT_NEAR(media().position_ms(), 2000, 1000);
+  tick(u::kPlayTimer);
+  EXPECT_EQ(caption(u::kPositionSecLabel), "2");
+}
+
 TEST_F(PlayerControlsTest, VolumeSliderAndMuteButton) {
   media_test::PrivateSoundServer server({"module-null-sink sink_name=speakers"});
   media_test::ScopedEnv address("PULSE_SERVER", server.address());

@@ -233,6 +233,25 @@ TEST_F(RuntimeTest, SlimBarFollowsTheMouseAndABarWithoutBindingCallsNothing) {
   EXPECT_TRUE(rec_.calls().empty());
 }
 
+TEST_F(RuntimeTest, SlimBarSeeksOnlyWhileTheLeftButtonIsHeld) {
+  QWidget* bar = unit_widget(kSeekBar);
+  ui().set_number(kSeekBar, Prop::maximum, 100);
+  ui().set_number(kSeekBar, Prop::position, 10);
+  rec_.clear();
+  QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(0, 2));  // the release goes elsewhere
+  ASSERT_EQ(ui().number(kSeekBar, Prop::position), 0);
+  // The mouse passes over the bar with no button held: nothing seeks.
+  QMouseEvent pass(QEvent::MouseMove, QPointF(bar->width() / 2, 2), bar->mapToGlobal(QPointF(0, 2)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &pass);
+  EXPECT_EQ(ui().number(kSeekBar, Prop::position), 0);
+  // Resizing the bar, as a narrower window might, writes no position either.
+  bar->resize(bar->width() / 3, bar->height());
+  QApplication::sendEvent(bar, &pass);
+  EXPECT_EQ(ui().number(kSeekBar, Prop::position), 0);
+  EXPECT_EQ(rec_.calls_of(HandlerId::seek_bar_changed).size(), 1u);
+}
+
 TEST_F(RuntimeTest, TimerTicksAtItsIntervalAndIntervalZeroStopsIt) {
   EXPECT_EQ(ui().number(kPlayTimer, Prop::interval), 0);
   ui().set_number(kPlayTimer, Prop::interval, 15);

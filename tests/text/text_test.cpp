@@ -1,5 +1,5 @@
 // The text library: the GBK character step, GBK <-> UTF-8, ASCII case folding
-// percent-escaping and UTF-8 sequences.
+// percent-escaping, UTF-8 sequences and HTML character references.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "text/ascii.h"
 #include "text/gbk.h"
+#include "text/html_entities.h"
 #include "text/percent.h"
 #include "text/utf8.h"
 
@@ -106,6 +107,29 @@ TEST(Utf8, TellsWellFormedSequencesAndWritesCodePoints) {
     EXPECT_EQ(text::decode_utf8(out, 0, back), out.size());
     EXPECT_EQ(back, cp);
   }
+}
+
+TEST(HtmlEntities, DecodedOnceInGbkTexts) {
+  const auto gbk = [](std::string_view utf8) { return text::utf8_to_gbk(utf8); };
+  struct Case {
+    string in, out;  // GBK
+  } cases[] = {
+      {"Golden&nbsp;Hour", "Golden Hour"},
+      {"Lin &amp; Wei", "Lin & Wei"},
+      {"&lt;b&gt;&quot;x&quot;&#39;&apos;", "<b>\"x\"''"},
+      {"&#65;&#x42;&#X63;", "ABc"},
+      {"&#20013;&#x6587;", gbk("中文")},
+      {gbk("林小北&苏晚"), gbk("林小北&苏晚")},  // a bare "&" stays
+      {"&amp;nbsp;", "&nbsp;"},                  // once, not twice
+      {"&copy; &nbsp &#; &#x; &#0; &#xD800; &#x110000; &#12a;",
+       "&copy; &nbsp &#; &#x; &#0; &#xD800; &#x110000; &#12a;"},
+      {"&", "&"},
+      {"x&", "x&"},
+      {"&#9999999999999;", "&#9999999999999;"},
+      {kMiddleGbk + "&nbsp;" + kMiddleGbk, kMiddleGbk + " " + kMiddleGbk},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::decode_html_entities(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The lyric pieces read once into the lines they show at each whole second of
+// the playing position. A piece's key (before its first "]") is read for what
+// it is: minutes and seconds ("01:05", "1:05", "01:05.20", "01:05:20",
+// "01:05.200"), seconds with a fraction ("12.34", the layout this program
+// writes), a tag ("ti:…", "offset:+500"), or nothing at all. GBK texts.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace player {
+
+// The time a stamp names, in milliseconds; nullopt when the key is no stamp.
+std::optional<long long> stamp_ms(std::string_view key);
+
+// The shift an "offset:±ms" tag asks for; nullopt for any other key.
+std::optional<long long> offset_ms(std::string_view key);
+
+// A position caption ("03:07" or "187") as whole seconds; nullopt otherwise.
+std::optional<long long> position_seconds(std::string_view caption);
+
+class LyricTimeline {
+ public:
+  LyricTimeline() = default;
+  // Stamps in front of a line ("[00:12.00][00:45.00]text") each show it; a
+  // positive offset shows every line that much sooner. Tags and pieces without
+  // a stamp never show; neither does a stamp without text.
+  explicit LyricTimeline(const std::vector<std::string>& pieces);
+
+  // The line of the last piece stamped at `second`; nullopt when none is.
+  std::optional<std::string> line_at(long long second) const;
+  bool empty() const { return lines_.empty(); }
+
+ private:
+  std::map<long long, std::string> lines_;
+};
+
+}  // namespace player
