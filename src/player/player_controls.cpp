@@ -4,6 +4,7 @@
 
 #include "catalogue/online_play.h"
 #include "catalogue/playback.h"
+#include "catalogue/status_text.h"
 #include "player/local_list.h"
 #include "player/lyric_display.h"
 #include "player/texts.h"
@@ -134,13 +135,18 @@ void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
 void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   const int selected = selected_entry(ui);
   const std::string entry = selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected);
+  catalogue::begin_local_play();
   catalogue::start_track(
       ui, entry,
       [&] {
         load_local_lyrics(ui, state);
         choose_lyric_timer(ui);
+        return true;
       },
       std::nullopt);
+  // Nothing opened: say so (the play tick moves on to the next entry).
+  if (media(ui).position_ms() < 0) ui.set_text(u::kNowPlayingLabel, Prop::caption,
+                                               catalogue::cannot_play_text(entry));
 }
 
 void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state) {

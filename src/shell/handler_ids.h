@@ -39,6 +39,7 @@ enum class HandlerId {
   queue_double_click,
   menu_listen,
   menu_download,
+  cancel_download,  // double-click on the now-playing label: the running download
 
   // Local list.
   choose_folder,
