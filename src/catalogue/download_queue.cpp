@@ -19,6 +19,9 @@ using shell::gbk;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// Jobs of every queue from their adding until their outcome shows.
+std::atomic<int> g_busy{0};
+
 // Progress reaches the window at most ten times a second.
 constexpr std::chrono::milliseconds kProgressEvery{100};
 
@@ -35,7 +38,7 @@ std::string reason_text(net::DownloadFailure failure) {
     case net::DownloadFailure::cut:
       return gbk(u8"连接中断");
     case net::DownloadFailure::bad_status:
-      return gbk(u8"服务拒绝");
+      return gbk(u8"服务返回错误");
     case net::DownloadFailure::not_writable:
       return gbk(u8"文件夹不可写");
     case net::DownloadFailure::disk_full:
@@ -48,6 +51,10 @@ std::string reason_text(net::DownloadFailure failure) {
 }
 
 }  // namespace
+
+bool downloads_busy() {
+  return g_busy > 0;
+}
 
 struct DownloadQueue::Shared {
   shell::Runtime* ui;
@@ -96,6 +103,8 @@ DownloadQueue::~DownloadQueue() {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->stopping = true;
+    g_busy -= static_cast<int>(shared_->waiting.size()) + shared_->unshown;
+    shared_->unshown = 0;
     shared_->waiting.clear();
     shared_->cancel = true;
   }
@@ -107,6 +116,7 @@ void DownloadQueue::add(const TrackToSave& track, std::string file) {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->waiting.push_back({track, std::move(file)});
+    ++g_busy;
   }
   shared_->wake.notify_all();
 }
@@ -193,13 +203,17 @@ void DownloadQueue::download(const Job& job) {
 
   {
     std::lock_guard lock(s.mutex);
-    if (s.stopping) return;
+    if (s.stopping) {
+      --g_busy;
+      return;
+    }
     ++s.unshown;
   }
   post([written, failure, name](Shared& shared) {
     {
       std::lock_guard lock(shared.mutex);
       --shared.unshown;
+      --g_busy;
     }
     if (!written.empty()) {
       add_downloaded_to_local_list(*shared.ui, *shared.state, written);

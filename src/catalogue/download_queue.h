@@ -18,6 +18,10 @@
 
 namespace catalogue {
 
+// True while a download of the process runs or waits, or its outcome has not
+// reached the window yet (for tests and benchmarks that wait for one).
+bool downloads_busy();
+
 class DownloadQueue {
  public:
   // `ui` and `state` outlive the queue.
