@@ -18,12 +18,9 @@ namespace catalogue {
 using shell::gbk;
 namespace {
 
-using Clock = std::chrono::steady_clock;
 // Jobs of every queue from their adding until their outcome shows.
 std::atomic<int> g_busy{0};
 
-// Progress reaches the window at most ten times a second.
-constexpr std::chrono::milliseconds kProgressEvery{100};
 
 std::string display_name(const TrackToSave& track) {
   return track.song + " - " + track.singer;
@@ -67,6 +64,8 @@ struct DownloadQueue::Shared {
   bool running = false;
   bool stopping = false;
   int unshown = 0;  // outcomes posted and not yet shown
+  std::string latest_progress;
+  bool progress_posted = false;
   std::atomic<bool> cancel{false};
 
   // Window thread only: what the label showed before the first progress, and
@@ -162,12 +161,8 @@ void DownloadQueue::download(const Job& job) {
     });
   };
   const std::string name = display_name(job.track);
-  Clock::time_point posted_at{};
   std::string last_text;
   const auto progress = [&](long long received, long long total) {
-    const auto now = Clock::now();
-    const bool done = total > 0 && received >= total;
-    if (!last_text.empty() && !done && now - posted_at < kProgressEvery) return;
     std::size_t waiting = 0;
     {
       std::lock_guard lock(s.mutex);
@@ -177,8 +172,21 @@ void DownloadQueue::download(const Job& job) {
     if (waiting > 0) text += gbk(u8"（还有") + std::to_string(waiting) + gbk(u8"首等待）");
     if (text == last_text) return;
     last_text = text;
-    posted_at = now;
-    post([text](Shared& shared) { shared.show_progress(text); });
+    // One call on its way at a time, showing the latest text when it runs: a
+    // fast link cannot flood the window, a slow one shows every step.
+    std::lock_guard lock(s.mutex);
+    s.latest_progress = text;
+    if (s.progress_posted) return;
+    s.progress_posted = true;
+    post([](Shared& shared) {
+      std::string latest;
+      {
+        std::lock_guard lock(shared.mutex);
+        latest = shared.latest_progress;
+        shared.progress_posted = false;
+      }
+      shared.show_progress(latest);
+    });
   };
 
   // Every request of the job (link, file, lyric) stops when it is cancelled.
