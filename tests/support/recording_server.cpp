@@ -385,6 +385,12 @@ void RecordingServer::State::serve(int fd) {
         head.clear();
         body.remove_prefix(before.size());
       }
+      if (reply.fault == Reply::Fault::drip) {
+        if (!stream.write(head)) goto done;
+        while (!stopping && stream.write("x"))
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        goto done;
+      }
       if (!stream.write(head) || !stream.write(body)) goto done;
       if (reply.fault == Reply::Fault::stall_body) {
         stream.wait_for_close();

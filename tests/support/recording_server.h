@@ -38,6 +38,7 @@ struct Reply {
     close_silently,  // read the request, then close without a byte
     cut_body,        // send the head and `fault_at` body bytes, then close
     stall_body,      // send the head and `fault_at` body bytes, then go silent
+    drip,            // send the head, then a body byte every 100 ms without end
   };
 
   int status = 200;
