@@ -235,6 +235,12 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
+  if (ticking_) return;
+  ticking_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{ticking_};
   long long position_ms = media(ui).position_ms();  // -1 while nothing is open
   long long seconds = position_ms / 1000;           // truncated: -1 gives 0
   long long floored = position_ms < 0 ? (position_ms - 999) / 1000 : seconds;

@@ -301,6 +301,29 @@ TEST_F(HeldReplies, AQueueWhoseLinksFailAsksOncePerRowThenStops) {
   EXPECT_LE(server.request_count(), 6u);
 }
 
+TEST_F(HeldReplies, TicksWhileTheNextTracksLinkIsHeldAskForNothingMore) {
+  start_here();
+  queue_row("1", "One - A");
+  queue_row("2", "Two - B");
+  ui->set_number(units::kPages, Prop::current_index, 1);
+  select_row(units::kQueueList, 0);
+  // Nothing plays: the first tick takes the bar's end as the track's end.
+  ui->set_number(units::kProgressBar, Prop::maximum, 0);
+  server.clear_requests();
+  server.close_gate("link-2");
+  bool checked = false;
+  when([&] { return server.waiting_at("link-2") == 1; },
+       [&] {
+         for (int i = 0; i < 3; ++i) ui->invoke(shell::HandlerId::play_tick);
+         EXPECT_EQ(requests_to("/api/music/link"), 1u);
+         checked = true;
+         server.open_gate("link-2");
+       });
+  ui->invoke(shell::HandlerId::play_tick);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(server.requests().front().target(), "/api/music/link?rid=2");
+}
+
 // The status line after a search, by what the service did.
 TEST(FailureTexts, EachFailureSaysWhatHappened) {
   struct Case {
