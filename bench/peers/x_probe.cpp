@@ -209,8 +209,8 @@ int main(int argc, char** argv) {
   } else if (cmd == "click" && argc == 5) {
     rc = click(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   } else if (cmd == "click-resize" && argc == 5) {
-    rc = click_resize(d, std::strtoul(argv[2], nullptr, 10), std::atoi(argv[3]),
-                      std::atoi(argv[4]));
+    rc =
+        click_resize(d, std::strtoul(argv[2], nullptr, 10), std::atoi(argv[3]), std::atoi(argv[4]));
   }
   if (rc == 2) std::fprintf(stderr, "usage: see the comment at the top of x_probe.cpp\n");
   XCloseDisplay(d);

@@ -21,7 +21,6 @@ namespace {
 // Jobs of every queue from their adding until their outcome shows.
 std::atomic<int> g_busy{0};
 
-
 std::string display_name(const TrackToSave& track) {
   return track.song + " - " + track.singer;
 }
@@ -81,8 +80,8 @@ struct DownloadQueue::Shared {
     show_status(*ui, text);
   }
   void show_outcome(const std::string& text) {
-    const bool ours = !shown.empty() &&
-                      ui->text(shell::units::kNowPlayingLabel, shell::Prop::caption) == shown;
+    const bool ours =
+        !shown.empty() && ui->text(shell::units::kNowPlayingLabel, shell::Prop::caption) == shown;
     if (!text.empty())
       show_status(*ui, text);
     else if (ours)

@@ -1,7 +1,7 @@
 #include "catalogue/handlers.h"
 
-#include "catalogue/charts.h"
 #include <memory>
+#include "catalogue/charts.h"
 
 #include "catalogue/download.h"
 #include "catalogue/download_queue.h"

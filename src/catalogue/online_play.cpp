@@ -78,9 +78,9 @@ std::string fetch_play_link(std::string_view rid, net::Failure* failure) {
   json::JsonDocument doc;
   const bool parsed = doc.parse(reply);
   std::string link = doc.get_text("data");
-  if (failure) *failure = args.failure == net::Failure::none && (!parsed || link.empty())
-                              ? net::Failure::cut
-                              : args.failure;
+  if (failure)
+    *failure = args.failure == net::Failure::none && (!parsed || link.empty()) ? net::Failure::cut
+                                                                               : args.failure;
   return link;
 }
 

@@ -22,8 +22,16 @@ using DownloadProgress = std::function<void(long long received, long long total)
 // within a tenth of a second and nothing is written. Meant for a thread of its
 // own. Returns the path written (`file`), or "" when nothing was; `why`, when
 // given, gets the reason then.
-enum class DownloadFailure { none, no_link, unreachable, cut, bad_status, not_writable,
-                             disk_full, cancelled };
+enum class DownloadFailure {
+  none,
+  no_link,
+  unreachable,
+  cut,
+  bad_status,
+  not_writable,
+  disk_full,
+  cancelled
+};
 std::string download_to_file(const std::string& url, const std::string& file,
                              const DownloadProgress& progress = {},
                              const std::atomic<bool>* cancel = nullptr,

@@ -77,7 +77,6 @@ void read_reply_headers(RequestArgs& args) {
 }  // namespace
 
 void set_time_outs(TimeOuts t) {
-
   connect_ms = t.connect.count();
   idle_ms = t.idle.count();
   total_ms = t.total.count();

@@ -145,8 +145,8 @@ void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
       },
       std::nullopt);
   // Nothing opened: say so (the play tick moves on to the next entry).
-  if (media(ui).position_ms() < 0) ui.set_text(u::kNowPlayingLabel, Prop::caption,
-                                               catalogue::cannot_play_text(entry));
+  if (media(ui).position_ms() < 0)
+    ui.set_text(u::kNowPlayingLabel, Prop::caption, catalogue::cannot_play_text(entry));
 }
 
 void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state) {

@@ -182,8 +182,7 @@ TEST_F(DownloadFailures, AFailedDownloadKeepsTheEarlierFilesAddsNothingAndSaysSo
       {"unknown track", R"({"code":404,"msg":"not found"})", "没有下载链接"},
       {"link to a missing file", R"({"data":")" + server.base_url() + R"(/missing.mp3"})",
        "服务返回错误"},
-      {"connection cut half-way", R"({"data":")" + server.base_url() + R"(/cut.mp3"})",
-       "连接中断"},
+      {"connection cut half-way", R"({"data":")" + server.base_url() + R"(/cut.mp3"})", "连接中断"},
       {"not JSON", "<html>", "没有下载链接"},
   };
   const int r = put_row("1", "X", "Y");
@@ -197,8 +196,7 @@ TEST_F(DownloadFailures, AFailedDownloadKeepsTheEarlierFilesAddsNothingAndSaysSo
     EXPECT_EQ(files_under(folder), (std::set<std::string>{"X - Y.mp3", "X - Y.lrc"})) << c.what;
     EXPECT_TRUE(local_list().empty()) << c.what;
     EXPECT_TRUE(state.local_song_paths.empty()) << c.what;
-    EXPECT_EQ(caption_of(units::kNowPlayingLabel), "下载失败：X - Y（" + c.reason + "）")
-        << c.what;
+    EXPECT_EQ(caption_of(units::kNowPlayingLabel), "下载失败：X - Y（" + c.reason + "）") << c.what;
   }
   // A dead catalogue fails the same way.
   setenv("TUNEWELL_CATALOGUE_BASE", catalogue_test::dead_base().c_str(), 1);

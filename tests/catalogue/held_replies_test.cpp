@@ -79,11 +79,10 @@ void post_click(shell::UnitRef unit) {
   ASSERT_NE(widget, nullptr);
   const QPointF at(3, 3);
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-    QCoreApplication::postEvent(widget,
-                                new QMouseEvent(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                                                type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                 : Qt::NoButton,
-                                                Qt::NoModifier));
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
 }
 
 class HeldReplies : public MainWindowTest {
@@ -106,7 +105,8 @@ class HeldReplies : public MainWindowTest {
       if (path == "/api/music/link") {
         const std::string rid = query_value(target, "rid");
         if (link_fails) return Reply::text("busy", 500);
-        Reply reply = Reply::text(R"({"data":")" + server.base_url() + "/track-" + rid + R"(.mp3"})");
+        Reply reply =
+            Reply::text(R"({"data":")" + server.base_url() + "/track-" + rid + R"(.mp3"})");
         reply.gate = "link-" + rid;
         return reply;
       }
@@ -195,8 +195,8 @@ TEST_F(HeldReplies, ASecondSearchWhileTheFirstIsHeldShowsOnlyItsOwnRows) {
   press_enter();
   EXPECT_TRUE(checked);
   // A's reply came last and was dropped.
-  EXPECT_EQ(rows(units::kSearchList), (std::vector<std::vector<std::string>>{
-                                          {"1", "B", "S", "01:00", ""}}));
+  EXPECT_EQ(rows(units::kSearchList),
+            (std::vector<std::vector<std::string>>{{"1", "B", "S", "01:00", ""}}));
   EXPECT_EQ(server.request_count(), 2u);
   // The next page belongs to B.
   ui->raise(units::kSearchModeButton, shell::kButtonClicked);
@@ -332,9 +332,11 @@ TEST(FailureTexts, EachFailureSaysWhatHappened) {
     std::string text;
   };
   const Case cases[] = {
-      {"no results", [](RecordingServer& s) { s.route("/api/music/list", Reply::text(search_json("", 0))); },
+      {"no results",
+       [](RecordingServer& s) { s.route("/api/music/list", Reply::text(search_json("", 0))); },
        "没有找到：zz"},
-      {"unreadable reply", [](RecordingServer& s) { s.route("/api/music/list", Reply::text("<html>")); },
+      {"unreadable reply",
+       [](RecordingServer& s) { s.route("/api/music/list", Reply::text("<html>")); },
        "无法读取回复：127.0.0.1"},
       {"cut reply",
        [](RecordingServer& s) {

@@ -25,7 +25,8 @@ class HeldRepliesTest : public EndToEndTest {
     server.set_handler([this](const RecordedRequest& r) {
       const std::string target = r.target();
       const std::string path = target.substr(0, target.find('?'));
-      const std::string row = R"({"rid":7,"name":"Harbor Lights Long","artist":"Someone Else","songTimeMinutes":"01:00"})";
+      const std::string row =
+          R"({"rid":7,"name":"Harbor Lights Long","artist":"Someone Else","songTimeMinutes":"01:00"})";
       Reply reply = Reply::text(R"({"data":{"lrclist":[]}})");
       if (path == "/api/www/bang/bang/musicList") {
         reply = Reply::text(R"({"data":{"musicList":[)" + row + "]}}");
