@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/download_queue.h"
 #include "catalogue_harness.h"
 #include "main_window_fixture.h"
 #include "platform/profile.h"
@@ -72,17 +73,21 @@ QWidget* widget_of(shell::UnitRef unit) {
   return nullptr;
 }
 
-// A left click posted to the unit's widget: it reaches the handler only if
-// the window's loop serves input.
-void post_click(shell::UnitRef unit) {
+// Left-button events posted to the unit's widget: they reach the handler
+// only if the window's loop serves input.
+void post_mouse(shell::UnitRef unit, std::initializer_list<QEvent::Type> types) {
   QWidget* widget = widget_of(unit);
   ASSERT_NE(widget, nullptr);
   const QPointF at(3, 3);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+  for (QEvent::Type type : types)
     QCoreApplication::postEvent(
         widget, new QMouseEvent(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
                                 Qt::NoModifier));
+}
+
+void post_click(shell::UnitRef unit) {
+  post_mouse(unit, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
 }
 
 class HeldReplies : public MainWindowTest {
@@ -259,7 +264,9 @@ TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWas) {
   EXPECT_EQ(files().size(), 2u);  // keep.mp3 and the hidden temporary file
   EXPECT_TRUE(window_answers());
   post_click(units::kNowPlayingLabel);  // a single click cancels nothing
-  ui->raise(units::kNowPlayingLabel, shell::kDoubleClick, {5, 5, 0});
+  shell::Application::process_events();
+  EXPECT_TRUE(catalogue::downloads_busy());
+  post_mouse(units::kNowPlayingLabel, {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
   finish_downloads();
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "已取消下载：X - Y");
   EXPECT_EQ(files(), std::set<std::string>{"keep.mp3"});
