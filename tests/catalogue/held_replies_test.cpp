@@ -238,7 +238,7 @@ TEST_F(HeldReplies, TheLastTrackAskedForPlaysWhileAnEarlierLinkIsHeld) {
   ui->media_player(units::kMediaPlayer).close();
 }
 
-TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWas) {
+TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWasAndTheNextOneRuns) {
   const fs::path folder = home.path() / "music";
   fs::create_directories(folder);
   testing_support::write_file(folder / "keep.mp3", "kept");
@@ -253,25 +253,38 @@ TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWas) {
   start_here();
   server.close_gate("file");
   show_tab(0);
-  const int r = ui->row_add(units::kSearchList);
-  ui->cell_set(units::kSearchList, r, 0, "7");
-  ui->cell_set(units::kSearchList, r, 1, "X");
-  ui->cell_set(units::kSearchList, r, 2, "Y");
-  select_row(units::kSearchList, r);
-  ui->raise(units::kMenuDownload, shell::kMenuSelected);
+  const auto download = [&](const char* rid, const char* song, const char* singer) {
+    const int r = ui->row_add(units::kSearchList);
+    ui->cell_set(units::kSearchList, r, 0, rid);
+    ui->cell_set(units::kSearchList, r, 1, song);
+    ui->cell_set(units::kSearchList, r, 2, singer);
+    select_row(units::kSearchList, r);
+    ui->raise(units::kMenuDownload, shell::kMenuSelected);
+  };
+  server.clear_requests();
+  download("7", "X", "Y");
   // The handler returned at once; the download runs on.
   serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在下载：X - Y 40%"; });
   EXPECT_EQ(files().size(), 2u);  // keep.mp3 and the hidden temporary file
   EXPECT_TRUE(window_answers());
+  download("8", "Z", "W");              // waits its turn
   post_click(units::kNowPlayingLabel);  // a single click cancels nothing
   shell::Application::process_events();
-  EXPECT_TRUE(catalogue::downloads_busy());
+  EXPECT_EQ(requests_to("/api/music/link"), 1u);
   post_mouse(units::kNowPlayingLabel, {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
-  finish_downloads();
-  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "已取消下载：X - Y");
-  EXPECT_EQ(files(), std::set<std::string>{"keep.mp3"});
-  EXPECT_EQ(ui->list_count(units::kLocalList), 1);  // keep.mp3 from the start-up scan
+  // The second download starts once the first is gone, and is let through.
+  serve_until([&] { return requests_to("/file.mp3") == 2; });
   server.open_gate("file");
+  finish_downloads();
+  EXPECT_EQ(files(), (std::set<std::string>{"keep.mp3", "Z - W.mp3", "Z - W.lrc"}));
+  std::vector<std::string> order;
+  for (const auto& request : server.requests()) order.push_back(request.target());
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"/api/music/link?rid=7", "/file.mp3", "/api/music/link?rid=8",
+                                      "/file.mp3", "/newh5/singles/songinfoandlrc?musicId=8"}));
+  // keep.mp3 from the start-up scan, then the finished download.
+  EXPECT_EQ(ui->list_count(units::kLocalList), 2);
+  EXPECT_EQ(ui->list_text(units::kLocalList, 1), "Z - W");
 }
 
 TEST_F(HeldReplies, StaleTemporaryDownloadFilesGoAtStartUp) {
