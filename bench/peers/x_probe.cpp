@@ -11,6 +11,8 @@
 //                                the screen area X,Y,W,H first differs
 //   x_probe click X Y COUNT      COUNT clicks of the left button at X,Y (two make
 //                                a double-click); prints "pressed NS" for the last
+//   x_probe click-resize ID X Y  clicks at X,Y and prints "pressed NS resized NS"
+//                                when window ID (decimal) first takes a new width
 //
 // Each waits at most 60 s and exits 1 on a time-out or a bad argument.
 #include <X11/Xatom.h>
@@ -157,6 +159,29 @@ int click(Display* d, int x, int y, int count) {
   return 0;
 }
 
+int click_resize(Display* d, Window window, int x, int y) {
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(d, window, &attrs)) return 1;
+  const int before = attrs.width;
+  XSelectInput(d, window, StructureNotifyMask);
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+  const long long pressed = now_ns();
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  const auto deadline = Clock::now() + kLimit;
+  XEvent ev;
+  while (next_event(d, ev, deadline)) {
+    if (ev.type != ConfigureNotify || ev.xconfigure.window != window) continue;
+    if (ev.xconfigure.width == before) continue;
+    std::printf("pressed %lld resized %lld\n", pressed, now_ns());
+    return 0;
+  }
+  std::fprintf(stderr, "x_probe: the window kept its width\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +208,9 @@ int main(int argc, char** argv) {
                     std::atoi(argv[6]));
   } else if (cmd == "click" && argc == 5) {
     rc = click(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  } else if (cmd == "click-resize" && argc == 5) {
+    rc =
+        click_resize(d, std::strtoul(argv[2], nullptr, 10), std::atoi(argv[3]), std::atoi(argv[4]));
   }
   if (rc == 2) std::fprintf(stderr, "usage: see the comment at the top of x_probe.cpp\n");
   XCloseDisplay(d);

@@ -1,11 +1,13 @@
 #include "catalogue/charts.h"
 
 #include "catalogue/service_urls.h"
+#include "catalogue/status_text.h"
 #include "catalogue/track_rows.h"
 #include "json/json_document.h"
 #include "net/http_request.h"
 #include "net/text_encoding.h"
 #include "program/units.h"
+#include "shell/gbk_text.h"
 #include "text/gbk.h"
 
 namespace catalogue {
@@ -22,14 +24,20 @@ void load_chart(shell::Runtime& ui, int bang_id, std::string_view req_id, shell:
   net::RequestArgs args;
   args.headers = "csrf: " + std::string(kToken);
   args.cookies = std::string(kCookiesBeforeToken) + std::string(kToken);
+  const std::string url = chart_url(bang_id, req_id);
   // The chart answers in plain UTF-8, not percent-encoded.
-  const std::string reply = text::utf8_to_gbk(net::fetch_text(chart_url(bang_id, req_id), args));
+  const std::string reply = text::utf8_to_gbk(net::fetch_text(url, args));
   json::JsonDocument doc;
-  doc.parse(reply);
+  const bool parsed = doc.parse(reply);
+  ui.rows_clear(view);
   append_track_rows(ui, view, doc, "data.musicList", kChartRows);
+  if (args.failure != net::Failure::none || !parsed)
+    show_list_status(ui, view, failure_text(url, args.failure));
 }
 
 void load_charts(shell::Runtime& ui) {
+  show_list_status(ui, shell::units::kChartSoaringList, shell::gbk(u8"正在加载…"));
+  show_list_status(ui, shell::units::kChartDouyinList, shell::gbk(u8"正在加载…"));
   load_chart(ui, 93, "4b0b6b17-3c5a-88bf-7c60-1b8f7b9e2e40", shell::units::kChartSoaringList);
   load_chart(ui, 158, "2f5e1a92-a0d0-58cf-e3b4-4c1c3d6f9a34", shell::units::kChartDouyinList);
 }

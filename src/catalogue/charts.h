@@ -10,12 +10,14 @@ namespace catalogue {
 // The most rows a chart shows: the request asks for one page of 80.
 inline constexpr int kChartRows = 80;
 
-// One chart request with the fixed csrf header and cookie text, and up to 80
-// rows appended to `view` in reply order. A failed request or an unreadable
-// reply adds nothing. Blocks for the request.
+// One chart request with the fixed csrf header and cookie text; when it
+// returns, `view` holds up to 80 rows in reply order, or one status row that
+// says why the chart failed (service unreachable, reply unreadable). Waits for
+// the request.
 void load_chart(shell::Runtime& ui, int bang_id, std::string_view req_id, shell::UnitRef view);
 
-// Both charts, "酷我飙升榜" (93, 超级列表框4) and then "抖音热歌榜" (158, 超级列表框3).
+// Both charts, "酷我飙升榜" (93, 超级列表框4) and then "抖音热歌榜" (158, 超级列表框3),
+// each list reading "正在加载…" until its reply.
 void load_charts(shell::Runtime& ui);
 
 }  // namespace catalogue

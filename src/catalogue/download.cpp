@@ -1,5 +1,7 @@
 #include "catalogue/download.h"
 
+#include "catalogue/download_queue.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -26,38 +28,6 @@ namespace {
 using shell::Prop;
 namespace units = shell::units;
 
-std::string display_name(const TrackToSave& track) {
-  return track.song + " - " + track.singer;
-}
-
-// The progress in the now-playing label, repainted at once because no event
-// runs meanwhile; only when the text changes, and at most ten times a second:
-// on a fast link a repaint per percent costs a third of the download's time.
-class ProgressLabel {
- public:
-  ProgressLabel(shell::Runtime& ui, const TrackToSave& track)
-      : ui_(ui), name_(display_name(track)) {}
-
-  void operator()(long long received, long long total) {
-    const auto now = std::chrono::steady_clock::now();
-    const bool done = total > 0 && received >= total;
-    if (!shown_.empty() && !done && now - painted_at_ < kRepaintEvery) return;
-    const std::string text = download_progress_text(name_, received, total);
-    if (text == shown_) return;
-    shown_ = text;
-    painted_at_ = now;
-    ui_.set_text(units::kNowPlayingLabel, Prop::caption, text);
-    ui_.repaint_now(units::kNowPlayingLabel);
-  }
-
- private:
-  static constexpr std::chrono::milliseconds kRepaintEvery{100};
-  shell::Runtime& ui_;
-  std::string name_;
-  std::string shown_;
-  std::chrono::steady_clock::time_point painted_at_{};
-};
-
 }  // namespace
 
 std::string download_progress_text(std::string_view track, long long received, long long total) {
@@ -69,24 +39,14 @@ std::string download_progress_text(std::string_view track, long long received, l
   return text;
 }
 
-std::string save_track_file(shell::Runtime& ui, shell::ProgramState& state,
-                            const TrackToSave& track) {
-  const std::string link = resolve_play_link(ui, state, track.rid);
+std::string choose_music_folder(shell::Runtime& ui) {
   std::string folder = shell::read_music_folder();
   if (folder.empty()) {
     folder = ui.dialogs().choose_folder(shell::texts::kFolderPrompt);
     if (folder.empty()) folder = platform::fallback_download_folder() + "/";
     shell::write_music_folder(folder);
   }
-  const std::string file =
-      path_in_folder(folder, track_file_name(track.song, track.singer, ".mp3"));
-  if (file.empty() || link.empty()) return {};
-  const std::string before = ui.text(units::kNowPlayingLabel, Prop::caption);
-  ProgressLabel progress(ui, track);
-  std::string written = net::download_to_file(link, file, std::ref(progress));
-  if (written.empty()) return {};
-  ui.set_text(units::kNowPlayingLabel, Prop::caption, before);
-  return written;
+  return folder;
 }
 
 void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
@@ -102,28 +62,44 @@ bool save_lyric_file(std::string_view folder, const TrackToSave& track) {
   const std::string file =
       path_in_folder(folder, track_file_name(track.song, track.singer, ".lrc"));
   if (file.empty()) return false;
-  const std::string bytes = text::gbk_to_utf8(fetch_lyric(track.rid));
+  return write_lyric_file(file, fetch_lyric(track.rid));
+}
+
+bool write_lyric_file(const std::string& file, const std::string& lyric) {
+  const std::string bytes = text::gbk_to_utf8(lyric);
   // A failed lyric request looks like a track without lyric: keep what is there.
   std::error_code ec;
   if (bytes.empty() && std::filesystem::exists(text::gbk_to_utf8(file), ec)) return false;
   return platform::write_whole_file(file, bytes);
 }
 
-void download_track(shell::Runtime& ui, shell::ProgramState& state) {
+void remove_stale_partial_files(std::string_view folder) {
+  if (folder.empty()) return;
+  std::string pattern(folder);
+  if (pattern.back() != '/') pattern += '/';
+  const std::string dir = pattern;
+  pattern += ".*.part-??????";
+  for (const std::string& name : platform::find_files(pattern)) {
+    std::error_code ignored;
+    std::filesystem::remove(platform::disk_path(dir + name), ignored);
+  }
+}
+
+void download_track(shell::Runtime& ui, DownloadQueue& queue) {
   const auto list = current_tab_list(ui);
   if (!list) return;
   const int row = selected_row(ui, *list);
   if (row < 0) return;
   const TrackToSave track{ui.cell(*list, row, kColumnRid), ui.cell(*list, row, kColumnSong),
                           ui.cell(*list, row, kColumnSinger)};
-  const std::string file = save_track_file(ui, state, track);
+  const std::string file =
+      path_in_folder(choose_music_folder(ui), track_file_name(track.song, track.singer, ".mp3"));
   if (file.empty()) {
     ui.set_text(units::kNowPlayingLabel, Prop::caption,
-                std::string(shell::texts::kDownloadFailed) + display_name(track));
+                std::string(shell::texts::kDownloadFailed) + track.song + " - " + track.singer);
     return;
   }
-  add_downloaded_to_local_list(ui, state, file);
-  save_lyric_file(file.substr(0, file.rfind('/')), track);
+  queue.add(track, file);
 }
 
 }  // namespace catalogue

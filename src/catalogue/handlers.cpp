@@ -1,11 +1,16 @@
 #include "catalogue/handlers.h"
 
+#include <memory>
 #include "catalogue/charts.h"
+
 #include "catalogue/download.h"
+#include "catalogue/download_queue.h"
+#include "program/settings.h"
 #include "catalogue/online_play.h"
 #include "catalogue/search.h"
 #include "catalogue/tab_lists.h"
 #include "program/handler_ids.h"
+#include "platform/window_thread.h"
 
 namespace catalogue {
 
@@ -22,8 +27,19 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   };
   shell::Runtime* rt = &ui;
   shell::ProgramState* st = &state;
+  // Lives as long as the bindings (until the runtime goes); its destruction
+  // cancels a running download.
+  auto downloads = std::make_shared<DownloadQueue>(ui, state);
+  remove_stale_partial_files(shell::read_music_folder());
 
-  bind(HandlerId::load_charts, [rt](const EventArgs&) { load_charts(*rt); });
+  // The charts load once the windows show: the start-up handler returns at
+  // once, and each list says it is loading until its reply arrives.
+  const std::weak_ptr<DownloadQueue> alive = downloads;
+  bind(HandlerId::load_charts, [rt, alive](const EventArgs&) {
+    platform::post_to_window([rt, alive] {
+      if (!alive.expired()) load_charts(*rt);
+    });
+  });
   bind(HandlerId::search_box_key,
        [rt, st](const EventArgs& args) { search_box_key(*rt, *st, args.a); });
   bind(HandlerId::search_button_clicked,
@@ -42,7 +58,9 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   });
   bind(HandlerId::queue_double_click, [rt, st](const EventArgs&) { queue_double_click(*rt, *st); });
   bind(HandlerId::menu_listen, [rt, st](const EventArgs&) { listen_now(*rt, *st); });
-  bind(HandlerId::menu_download, [rt, st](const EventArgs&) { download_track(*rt, *st); });
+  bind(HandlerId::menu_download,
+       [rt, downloads](const EventArgs&) { download_track(*rt, *downloads); });
+  bind(HandlerId::cancel_download, [downloads](const EventArgs&) { downloads->cancel_current(); });
 }
 
 }  // namespace catalogue

@@ -1,5 +1,6 @@
 #include "catalogue/lyric.h"
 
+#include "catalogue/intents.h"
 #include "catalogue/service_urls.h"
 #include "json/json_document.h"
 #include "net/http_request.h"
@@ -24,9 +25,11 @@ std::string fetch_lyric(std::string_view id) {
   return lyric;
 }
 
-void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::string_view id) {
+void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::string_view id,
+                       std::optional<std::uint64_t> ticket) {
   ui.list_clear(shell::units::kLyricLinesList);
   std::vector<std::string> pieces = split_lyric_pieces(fetch_lyric(id));
+  if (ticket && !intents().play.current(*ticket)) return;
   state.lyric_pieces.assign(pieces);
   for (const std::string& piece : pieces) ui.list_add(shell::units::kLyricLinesList, piece, 0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The timed lyric of an online track, from Kuwo's mobile lyric endpoint.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +23,9 @@ std::string fetch_lyric(std::string_view id);
 std::vector<std::string> split_lyric_pieces(std::string_view lyric);
 
 // Clears the lyric list box, fetches the lyric of `id`, and loads its pieces
-// into `state.lyric_pieces` and the lyric list box. Blocks for the request.
-void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::string_view id);
+// into `state.lyric_pieces` and the lyric list box, unless the play intent
+// `ticket` (when given) was superseded meanwhile. Waits for the request.
+void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::string_view id,
+                       std::optional<std::uint64_t> ticket = std::nullopt);
 
 }  // namespace catalogue

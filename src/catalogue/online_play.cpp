@@ -1,8 +1,12 @@
 #include "catalogue/online_play.h"
 
+#include <algorithm>
+
+#include "catalogue/intents.h"
 #include "catalogue/lyric.h"
 #include "catalogue/playback.h"
 #include "catalogue/service_urls.h"
+#include "catalogue/status_text.h"
 #include "catalogue/tab_lists.h"
 #include "json/json_document.h"
 #include "media/media_player.h"
@@ -20,39 +24,76 @@ namespace units = shell::units;
 // Lyric follower interval: the queue follows closely, a straight listen less so.
 constexpr long long kQueueLyricTickMs = 20;
 constexpr long long kListLyricTickMs = 200;
-void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid) {
-  const std::string link = resolve_play_link(ui, state, rid);
-  ui.media_player(units::kMediaPlayer).open(link);
+
+// The name a status text gives the track of `row` of `source`.
+std::string track_name(shell::Runtime& ui, shell::UnitRef source, int row) {
+  std::string name = ui.cell(source, row, kColumnSong);
+  if (source != units::kQueueList) name += " - " + ui.cell(source, row, kColumnSinger);
+  return name;
+}
+
+// Resolves and opens the link of `rid` for the play intent `ticket`. False
+// when the intent was superseded meanwhile (nothing is opened then) or the
+// track cannot be played (`*failure` says why; the caller tells the user).
+bool open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
+                  Intent::Ticket ticket, net::Failure* failure) {
+  const std::string link = resolve_play_link(ui, state, rid, failure);
+  if (!intents().play.current(ticket)) return false;
+  const bool opened = ui.media_player(units::kMediaPlayer).open(link);
+  return opened && !link.empty();
 }
 
 void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source,
-                    bool picture_step) {
+                    bool picture_step, Intent::Ticket ticket) {
   const bool from_queue = source == units::kQueueList;
   const int row = selected_row(ui, source);
   // The queue's cell 1 already reads song " - " singer.
   std::string entry = ui.cell(source, row, kColumnSong);
   if (!from_queue) entry += "-" + ui.cell(source, row, kColumnSinger);
+  const std::string rid = ui.cell(source, row, kColumnRid);
+  const std::string picture = ui.cell(source, row, kColumnPicture);
   start_track(
       ui, entry,
       [&] {
-        show_online_lyric(ui, state, ui.cell(source, row, kColumnRid));
-        if (picture_step) show_cover(ui, ui.cell(source, row, kColumnPicture));
+        show_online_lyric(ui, state, rid, ticket);
+        if (picture_step && intents().play.current(ticket)) show_cover(ui, picture);
+        return intents().play.current(ticket);
       },
       from_queue ? kQueueLyricTickMs : kListLyricTickMs);
 }
 
+// Stops the play timer, so that a queue that cannot play asks for nothing
+// more until the user acts, and shows the play button.
+void stop_after_failure(shell::Runtime& ui) {
+  ui.set_number(units::kPlayTimer, Prop::interval, 0);
+  ui.set_flag(units::kPauseButton, Prop::visible, false);
+  ui.set_flag(units::kPlayButton, Prop::visible, true);
+}
+
 }  // namespace
 
-std::string resolve_play_link(shell::Runtime&, shell::ProgramState& state, std::string_view rid) {
-  const std::string reply = net::fetch_text(link_url(rid));
+std::string fetch_play_link(std::string_view rid, net::Failure* failure) {
+  net::RequestArgs args;
+  const std::string url = link_url(rid);
+  const std::string reply = net::fetch_text(url, args);
   json::JsonDocument doc;
-  doc.parse(reply);
-  state.play_link = doc.get_text("data");
-  return state.play_link;
+  const bool parsed = doc.parse(reply);
+  std::string link = doc.get_text("data");
+  if (failure)
+    *failure = args.failure == net::Failure::none && (!parsed || link.empty()) ? net::Failure::cut
+                                                                               : args.failure;
+  return link;
+}
+
+std::string resolve_play_link(shell::Runtime&, shell::ProgramState& state, std::string_view rid,
+                              net::Failure* failure) {
+  std::string link = fetch_play_link(rid, failure);
+  state.play_link = link;
+  return link;
 }
 
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source) {
-  start_playback(ui, state, source, true);
+  start_playback(ui, state, source, true, intents().play.begin());
 }
 
 void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source) {
@@ -67,16 +108,38 @@ void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source) {
   ui.cell_set(units::kQueueList, queued, kColumnPicture, ui.cell(source, row, kColumnPicture));
 }
 
-void play_queue_row(shell::Runtime& ui, shell::ProgramState& state) {
-  const long long row = ui.number(units::kQueueList, Prop::current_index);
-  open_link_of(ui, state, ui.cell(units::kQueueList, static_cast<int>(row), kColumnRid));
-  start_online_playback(ui, state, units::kQueueList);
+bool play_queue_row(shell::Runtime& ui, shell::ProgramState& state) {
+  const Intent::Ticket ticket = intents().play.begin();
+  const int rows = ui.row_count(units::kQueueList);
+  int row = static_cast<int>(ui.number(units::kQueueList, Prop::current_index));
+  // A row that cannot play gives way to the next one; after a whole pass
+  // without a playable row, or when the service cannot be reached, the queue
+  // stops and waits for the user: a failing queue never asks again by itself.
+  for (int tried = 0; tried < std::max(rows, 1); ++tried) {
+    net::Failure failure = net::Failure::none;
+    const std::string name = ui.cell(units::kQueueList, row, kColumnSong);
+    if (open_link_of(ui, state, ui.cell(units::kQueueList, row, kColumnRid), ticket, &failure)) {
+      intents().play.finish(ticket);
+      start_playback(ui, state, units::kQueueList, true, ticket);
+      return true;
+    }
+    if (!intents().play.current(ticket)) return false;
+    show_status(ui, failure == net::Failure::unreachable || failure == net::Failure::timed_out
+                        ? unreachable_text(link_url(""))
+                        : cannot_play_text(name));
+    if (failure == net::Failure::unreachable || failure == net::Failure::timed_out || rows == 0)
+      break;
+    row = (row + 1) % rows;
+    ui.set_number(units::kQueueList, Prop::current_index, row);
+  }
+  intents().play.finish(ticket);
+  stop_after_failure(ui);
+  return false;
 }
 
 void play_online_row(shell::Runtime& ui, shell::ProgramState& state) {
   if (selected_row(ui, units::kQueueList) < 0) return;
-  play_queue_row(ui, state);
-  show_pause_button(ui);
+  if (play_queue_row(ui, state)) show_pause_button(ui);
 }
 
 void queue_double_click(shell::Runtime& ui, shell::ProgramState& state) {
@@ -84,7 +147,10 @@ void queue_double_click(shell::Runtime& ui, shell::ProgramState& state) {
   if (row < 0) return;
   // Shown at once, and again by the playback's picture step: kept, the cover
   // appears before the link and lyric requests.
+  const Intent::Ticket ticket = intents().play.begin();
   show_cover(ui, ui.cell(units::kQueueList, row, kColumnPicture));
+  // Another track was asked for while the cover came.
+  if (!intents().play.current(ticket)) return;
   play_online_row(ui, state);
 }
 
@@ -93,9 +159,22 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
   if (!list) return;
   const int row = selected_row(ui, *list);
   if (row < 0) return;
-  open_link_of(ui, state, ui.cell(*list, row, kColumnRid));
+  const Intent::Ticket ticket = intents().play.begin();
+  net::Failure failure = net::Failure::none;
+  const std::string name = track_name(ui, *list, row);
+  if (!open_link_of(ui, state, ui.cell(*list, row, kColumnRid), ticket, &failure)) {
+    if (intents().play.current(ticket)) {
+      intents().play.finish(ticket);
+      show_status(ui, failure == net::Failure::unreachable || failure == net::Failure::timed_out
+                          ? unreachable_text(link_url(""))
+                          : cannot_play_text(name));
+    }
+    return;
+  }
   show_cover(ui, ui.cell(*list, row, kColumnPicture));
-  start_playback(ui, state, *list, false);
+  if (!intents().play.current(ticket)) return;
+  intents().play.finish(ticket);
+  start_playback(ui, state, *list, false, ticket);
   show_pause_button(ui);
 }
 

@@ -3,14 +3,20 @@
 #include <string>
 #include <string_view>
 
+#include "net/http_request.h"
 #include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace catalogue {
 
-// The play link of track `rid` from the catalogue service, also kept in
-// `state.play_link`; "" on any failure. Blocks for the request.
-std::string resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid);
+// The play link of track `rid` from the catalogue service; "" on any failure,
+// and then `*failure` (when given) says why: `cut` for a reply without a link.
+// Any thread; waits for the request.
+std::string fetch_play_link(std::string_view rid, net::Failure* failure = nullptr);
+
+// fetch_play_link, the link also kept in `state.play_link`.
+std::string resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
+                              net::Failure* failure = nullptr);
 
 // The common tail of playing an opened online track whose row is selected in
 // `source` (the play queue or a tab list): play, lyric, picture, bars, timers,
@@ -24,8 +30,12 @@ void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source);
 
 // Plays the queue's current row: resolves cell 0, opens the link, then
 // `start_online_playback`. Callers select the row first (with none, the link
-// of an empty id is asked for and nothing plays). Blocks for the requests.
-void play_queue_row(shell::Runtime& ui, shell::ProgramState& state);
+// of an empty id is asked for and nothing plays). A row that cannot play says
+// "无法播放：" and the next row is tried; after a whole pass, or when the
+// service is unreachable (said so), the play timer stops and nothing more is
+// asked for. Returns whether a track started. Waits for the requests; a newer
+// play intent meanwhile ends it without playing (intents.h).
+bool play_queue_row(shell::Runtime& ui, shell::ProgramState& state);
 
 // `play_queue_row` when a queue row is selected, then the pause button shows.
 void play_online_row(shell::Runtime& ui, shell::ProgramState& state);

@@ -1,5 +1,7 @@
 #include "catalogue/playback.h"
 
+#include "catalogue/intents.h"
+
 #include <string>
 
 #include "media/media_player.h"
@@ -21,7 +23,7 @@ void set_bar_range(shell::Runtime& ui, long long length) {
 
 }  // namespace
 
-void start_track(shell::Runtime& ui, std::string_view entry, const std::function<void()>& lyric,
+void start_track(shell::Runtime& ui, std::string_view entry, const std::function<bool()>& lyric,
                  std::optional<long long> lyric_tick_ms) {
   ui.set_text(units::kLyricLabel, Prop::caption, "");
   // A seek bar left far along by the last track would clamp to this track's
@@ -29,7 +31,7 @@ void start_track(shell::Runtime& ui, std::string_view entry, const std::function
   ui.set_number(units::kSeekBar, Prop::position, 0);
   media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
   media.play();
-  lyric();
+  if (!lyric()) return;
   if (lyric_tick_ms) {
     set_bar_range(ui, media.length_seconds());
     ui.set_number(units::kPlayTimer, Prop::interval, kPlayTickMs);
@@ -41,6 +43,10 @@ void start_track(shell::Runtime& ui, std::string_view entry, const std::function
   ui.set_text(units::kNowPlayingLabel, Prop::caption,
               std::string(shell::texts::kNowPlaying) + std::string(entry));
   ui.set_text(units::kStateButton, Prop::caption, shell::texts::kStatePause);
+}
+
+void begin_local_play() {
+  intents().play.begin();
 }
 
 void show_pause_button(shell::Runtime& ui) {

@@ -11,13 +11,18 @@ namespace catalogue {
 
 // Starts the opened medium, in this order: the lyric line is cleared, the seek
 // bar rewound, the sound started; then `lyric` runs (the lyric and picture
-// requests wait for the sound, never the other way round). A local track
+// requests wait for the sound, never the other way round); when it returns
+// false (another track was asked for meanwhile) nothing more is done. A local track
 // (`lyric_tick_ms` absent: its lyric step picks the lyric timer) sets the play
 // timer before the bars' range; an online track sets the bars' range first,
 // then the play timer and its lyric timer. Last the now-playing text shows
 // `entry` and the state becomes "暂停". The picture buttons are the caller's.
-void start_track(shell::Runtime& ui, std::string_view entry, const std::function<void()>& lyric,
+void start_track(shell::Runtime& ui, std::string_view entry, const std::function<bool()>& lyric,
                  std::optional<long long> lyric_tick_ms);
+
+// Starts a new play intent for a local track: an online track still waiting
+// for its link or lyric will not play or show (intents.h).
+void begin_local_play();
 
 // Hides the play picture button and shows the pause picture button.
 void show_pause_button(shell::Runtime& ui);

@@ -1,5 +1,7 @@
 #include "catalogue/tab_lists.h"
 
+#include "catalogue/status_text.h"
+
 namespace catalogue {
 
 std::optional<shell::UnitRef> tab_list_for_page(long long page) {
@@ -22,6 +24,8 @@ std::optional<shell::UnitRef> current_tab_list(const shell::Runtime& ui) {
 int selected_row(const shell::Runtime& ui, shell::UnitRef view) {
   const long long row = ui.number(view, shell::Prop::current_index);
   if (row < 0 || row >= ui.row_count(view)) return -1;
+  // A list's "loading" or failure line is no track.
+  if (is_status_row(ui, view, static_cast<int>(row))) return -1;
   return static_cast<int>(row);
 }
 

@@ -22,7 +22,7 @@ std::optional<shell::UnitRef> tab_list_for_page(long long page);
 // The list view on the tab control's current page, or nothing.
 std::optional<shell::UnitRef> current_tab_list(const shell::Runtime& ui);
 
-// The selected row of `view`, or -1.
+// The selected row of `view`, or -1 (also for a status row).
 int selected_row(const shell::Runtime& ui, shell::UnitRef view);
 
 }  // namespace catalogue

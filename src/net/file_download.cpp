@@ -1,5 +1,6 @@
 #include "net/file_download.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "net/http_request.h"
@@ -37,34 +38,62 @@ long long content_length_of(std::string_view raw_headers) {
 }
 
 std::string download_to_file(const std::string& url, const std::string& file,
-                             const DownloadProgress& progress) {
-  if (url.empty()) return {};
+                             const DownloadProgress& progress, const std::atomic<bool>* cancel,
+                             DownloadFailure* why) {
+  DownloadFailure ignored = DownloadFailure::none;
+  DownloadFailure& failure = why ? *why : ignored;
+  failure = DownloadFailure::none;
+  const auto lost = [&] {
+    failure = cancel && *cancel ? DownloadFailure::cancelled : DownloadFailure::cut;
+    return std::string();
+  };
+  if (url.empty()) {
+    failure = DownloadFailure::no_link;
+    return {};
+  }
   Request::Options options;
   options.version = "HTTP/1.0";
   options.agent = kFixedUserAgent;
   options.flags = platform::kFlagReload | platform::kFlagNoCookies;
+  options.cancel = cancel;
   Request request(url, options);
-  if (!request.send("Accept: */*")) return {};
+  if (!request.send("Accept: */*")) {
+    failure = cancel && *cancel ? DownloadFailure::cancelled : DownloadFailure::unreachable;
+    return {};
+  }
   const int status = request.status();
-  if (status < 200 || status >= 300) return {};
+  if (status < 200 || status >= 300) {
+    failure = DownloadFailure::bad_status;
+    return {};
+  }
   const auto headers = request.raw_headers(kHeaderCapacity);
   const long long total = headers ? content_length_of(*headers) : -1;
 
   platform::ReplacingFile temp(file);
-  if (!temp.ok()) return {};
+  if (!temp.ok()) {
+    failure = DownloadFailure::not_writable;
+    return {};
+  }
   std::vector<char> buffer(kChunk);
   long long received = 0;
   if (progress) progress(received, total);
   for (;;) {
     std::size_t n = 0;
-    if (!request.read(buffer.data(), buffer.size(), &n)) return {};
+    if (!request.read(buffer.data(), buffer.size(), &n)) return lost();
     if (n == 0) break;
-    if (!temp.write(std::string_view(buffer.data(), n))) return {};
+    if (!temp.write(std::string_view(buffer.data(), n))) {
+      failure = errno == ENOSPC ? DownloadFailure::disk_full : DownloadFailure::not_writable;
+      return {};
+    }
     received += static_cast<long long>(n);
     if (progress) progress(received, total);
   }
-  if (received == 0 || (total >= 0 && received != total)) return {};
-  return temp.commit() ? file : std::string();
+  if (received == 0 || (total >= 0 && received != total)) return lost();
+  if (!temp.commit()) {
+    failure = errno == ENOSPC ? DownloadFailure::disk_full : DownloadFailure::not_writable;
+    return {};
+  }
+  return file;
 }
 
 }  // namespace net

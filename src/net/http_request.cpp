@@ -8,12 +8,14 @@
 #include "net/request.h"
 #include "net/text_encoding.h"
 #include "platform/internet.h"
+#include "platform/window_thread.h"
 
 namespace net {
 namespace {
 
 std::atomic<long long> connect_ms{TimeOuts{}.connect.count()};
 std::atomic<long long> idle_ms{TimeOuts{}.idle.count()};
+std::atomic<long long> total_ms{TimeOuts{}.total.count()};
 
 constexpr size_t kChunk = 1024;
 constexpr size_t kHeaderBuffer = 5000;
@@ -77,20 +79,38 @@ void read_reply_headers(RequestArgs& args) {
 void set_time_outs(TimeOuts t) {
   connect_ms = t.connect.count();
   idle_ms = t.idle.count();
+  total_ms = t.total.count();
 }
 
 TimeOuts time_outs() {
-  return {std::chrono::milliseconds(connect_ms.load()), std::chrono::milliseconds(idle_ms.load())};
+  return {std::chrono::milliseconds(connect_ms.load()), std::chrono::milliseconds(idle_ms.load()),
+          std::chrono::milliseconds(total_ms.load())};
 }
 
-std::string http_request(const std::string& url, RequestArgs& args) {
+namespace {
+
+Failure failure_of(const Request& request, bool replied) {
+  switch (request.error()) {
+    case platform::InternetError::none:
+      return Failure::none;
+    case platform::InternetError::timed_out:
+      return Failure::timed_out;
+    case platform::InternetError::failed:
+      break;
+  }
+  return replied ? Failure::cut : Failure::unreachable;
+}
+
+std::string exchange(const std::string& url, RequestArgs& args) {
   using namespace platform;
+  args.failure = Failure::unreachable;
   Request::Options options;
   options.verb = args.method == 1 ? "POST" : "GET";
   const std::string agent = agent_for(args.headers);
   options.agent = agent;
   if (args.proxy) options.proxy_list = "http=" + *args.proxy;
   options.flags = kFlagReload | kFlagNeedFile | kFlagNoCookies;
+  options.total_limit = true;
   if (args.no_redirect) options.flags |= kFlagNoAutoRedirect;
   std::string body;
   {
@@ -99,11 +119,12 @@ std::string http_request(const std::string& url, RequestArgs& args) {
 
     add_default_headers(url, args);
 
+    bool replied = false;
     if (args.method != 0) {
       if (args.post_bytes.empty()) args.post_bytes = up_to_nul(args.post_text);
-      request.send(args.headers, args.post_bytes, true);
+      replied = request.send(args.headers, args.post_bytes, true);
     } else {
-      request.send(args.headers);
+      replied = request.send(args.headers);
     }
 
     std::vector<char> buffer(kChunk, '\0');
@@ -115,11 +136,20 @@ std::string http_request(const std::string& url, RequestArgs& args) {
     }
     // A request that timed out failed, whatever part of a body came before.
     if (request.timed_out()) body.clear();
+    args.failure = failure_of(request, replied);
 
     args.raw_headers.assign(kHeaderBuffer, ' ');
     if (auto block = request.raw_headers(kHeaderBuffer)) args.raw_headers = up_to_nul(*block);
   }
   read_reply_headers(args);
+  return body;
+}
+
+}  // namespace
+
+std::string http_request(const std::string& url, RequestArgs& args) {
+  std::string body;
+  platform::run_beside_window([&] { body = exchange(url, args); });
   return body;
 }
 

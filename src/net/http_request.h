@@ -2,7 +2,9 @@
 // The program's one HTTP(S) request routine. Every call opens its own session,
 // connection and request and closes them before it returns: nothing is shared
 // between calls, so calls from several threads are independent. Each call
-// BLOCKS until the whole reply has been read or a time-out has passed.
+// returns when the whole reply has been read or a time-out has passed; on the
+// window thread the exchange runs on a worker meanwhile and the window keeps
+// serving its events (platform/window_thread.h), so handlers may run nested.
 // Texts are GBK byte strings; bodies are bytes that may hold NUL.
 #include <chrono>
 #include <optional>
@@ -19,6 +21,14 @@ inline constexpr std::string_view kFixedUserAgent =
 // The optional arguments of a request, and the texts it writes back. To carry
 // a cookie jar across calls, pass the previous call's `cookies` on (and give
 // `headers` afresh: it comes back with the defaults appended).
+// Why an exchange gave no reply.
+enum class Failure {
+  none,         // a reply came (of any status)
+  unreachable,  // no connection, or the connection was lost before a reply
+  timed_out,    // a time-out passed
+  cut,          // the reply began and then broke off
+};
+
 struct RequestArgs {
   // 1 sends "POST"; any other value "GET". Any non-zero value sends a body.
   int method = 0;
@@ -44,6 +54,8 @@ struct RequestArgs {
   // out: the raw reply header block, lines joined by "\r\n", ending with an
   // empty line; 5000 spaces when there is no reply or the block does not fit.
   std::string raw_headers;
+  // out: why there was no whole reply; `none` when there was.
+  Failure failure = Failure::none;
 };
 
 // Sends one request to `url` and returns the reply body (any status), or ""
@@ -64,11 +76,14 @@ std::string fetch_text(const std::string& url);
 std::string read_url_bytes(const std::string& url);
 
 // How long a request may wait: `connect` for the connection (TLS included),
-// `idle` without a single byte moving. Applies to every later request of the
-// process; defaults 60 s and 30 s. Tests set them lower.
+// `idle` without a single byte moving, `total` for the whole of a text reply
+// (http_request, read_url_bytes; a file download has no overall limit).
+// Applies to every later request of the process; defaults 60 s, 30 s and
+// 120 s. Tests set them lower.
 struct TimeOuts {
   std::chrono::milliseconds connect{60000};
   std::chrono::milliseconds idle{30000};
+  std::chrono::milliseconds total{120000};
 };
 void set_time_outs(TimeOuts time_outs);
 TimeOuts time_outs();

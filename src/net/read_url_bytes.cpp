@@ -2,16 +2,20 @@
 
 #include "net/http_request.h"
 #include "net/request.h"
+#include "platform/window_thread.h"
 
 namespace net {
 
-std::string read_url_bytes(const std::string& url) {
+namespace {
+
+std::string read_bytes(const std::string& url) {
   using namespace platform;
   if (url.empty()) return {};
   Request::Options options;
   options.version = "HTTP/1.0";
   options.agent = kFixedUserAgent;
   options.flags = kFlagReload | kFlagNoCookies;
+  options.total_limit = true;
   Request request(url, options);
   std::string body;
   if (!request.send("Accept: */*")) return {};
@@ -24,6 +28,14 @@ std::string read_url_bytes(const std::string& url) {
   }
   // An error page is not the file that was asked for.
   return request.status() < 400 ? body : std::string();
+}
+
+}  // namespace
+
+std::string read_url_bytes(const std::string& url) {
+  std::string bytes;
+  platform::run_beside_window([&] { bytes = read_bytes(url); });
+  return bytes;
 }
 
 }  // namespace net

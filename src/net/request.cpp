@@ -19,6 +19,7 @@ Request::Request(std::string_view url, const Options& options) {
   if (!session_) return;
   const TimeOuts limits = time_outs();
   internet_set_time_outs(session_.get(), limits.connect, limits.idle);
+  if (options.total_limit) internet_set_total_time_out(session_.get(), limits.total);
   connection_.reset(
       internet_connect(session_.get(), url_host(url), url_port(url), "", "", kServiceHttp, 0));
   if (!connection_) return;
@@ -26,6 +27,7 @@ Request::Request(std::string_view url, const Options& options) {
       options.flags | (is_secure_url(url) ? kFlagSecure : kFlagIgnoreRedirectToHttps);
   request_.reset(http_open_request(connection_.get(), options.verb, url_path(url), options.version,
                                    "", flags));
+  if (request_ && options.cancel) internet_set_cancel_flag(request_.get(), options.cancel);
 }
 
 bool Request::send(std::string_view headers, std::string_view body, bool send_body) {
@@ -44,6 +46,10 @@ int Request::status() const {
 std::optional<std::string> Request::raw_headers(std::size_t capacity) const {
   if (!request_) return std::nullopt;
   return platform::http_query_raw_headers(request_.get(), capacity);
+}
+
+platform::InternetError Request::error() const {
+  return request_ ? platform::internet_last_error(request_.get()) : platform::InternetError::failed;
 }
 
 bool Request::timed_out() const {

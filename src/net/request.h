@@ -2,6 +2,7 @@
 // One HTTP(S) exchange: its session, connection and request handles, opened
 // together for one URL and closed together when the exchange goes out of scope.
 // Every request routine of the program goes through it.
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -22,6 +23,11 @@ class Request {
     std::optional<std::string> proxy_list;
     // Flags besides the scheme's (TLS for "https", else no redirect to https).
     unsigned flags = 0;
+    // Limits the whole exchange (the text replies); absent: only the connect
+    // and idle time-outs apply (a download that keeps moving runs on).
+    bool total_limit = false;
+    // Present: the exchange fails as soon as this turns true.
+    const std::atomic<bool>* cancel = nullptr;
   };
 
   // Opens the session (with the current time-outs), the connection to the
@@ -38,6 +44,8 @@ class Request {
   int status() const;
   std::optional<std::string> raw_headers(std::size_t capacity) const;
   bool timed_out() const;
+  // Why the exchange failed, once a send or read did.
+  platform::InternetError error() const;
 
  private:
   struct Closer {

@@ -33,6 +33,7 @@ struct SessionSettings {
   std::string bypass_list;
   milliseconds connect_time_out{60000};
   milliseconds idle_time_out{30000};
+  milliseconds total_time_out{0};
 };
 
 struct Session : InternetHandle {
@@ -73,6 +74,8 @@ struct Request : InternetHandle {
 
   // The idle clock runs only while a connection is up: connecting has its own limit.
   bool connecting = true;
+  Clock::time_point started = Clock::now();
+  const std::atomic<bool>* cancel = nullptr;
   Clock::time_point last_activity = Clock::now();
   curl_off_t last_upload = 0;
 
@@ -83,6 +86,9 @@ struct Request : InternetHandle {
     curl_slist_free_all(header_list);
   }
 };
+
+std::atomic<bool> g_abort_all{false};
+thread_local const std::atomic<bool>* t_cancel = nullptr;
 
 void global_init() {
   static std::once_flag once;
@@ -211,6 +217,10 @@ void finish(Request* r, InternetError error) {
 // Lets curl work for up to about 100 ms; marks the request done when the
 // transfer ends or a time-out passes.
 void drive(Request* r) {
+  if (g_abort_all || (r->cancel && *r->cancel)) return finish(r, InternetError::failed);
+  const milliseconds total = r->settings.total_time_out;
+  if (total.count() > 0 && Clock::now() - r->started > total)
+    return finish(r, InternetError::timed_out);
   int running = 0;
   if (curl_multi_perform(r->multi, &running) != CURLM_OK) return finish(r, InternetError::failed);
   int left = 0;
@@ -308,6 +318,10 @@ void internet_set_time_outs(InternetHandle* session, milliseconds connect, milli
   }
 }
 
+void internet_set_total_time_out(InternetHandle* session, milliseconds total) {
+  if (auto* s = dynamic_cast<Session*>(session)) s->settings.total_time_out = total;
+}
+
 InternetHandle* internet_connect(InternetHandle* session, std::string_view host, int port,
                                  std::string_view /*user*/, std::string_view /*password*/,
                                  int service, unsigned /*flags*/) {
@@ -330,6 +344,7 @@ InternetHandle* http_open_request(InternetHandle* connection, std::string_view v
   r->verb = verb.empty() ? "GET" : std::string(verb);
   r->http10 = version == "HTTP/1.0";
   r->flags = flags;
+  r->cancel = t_cancel;
   std::string host = c->host.find(':') != std::string::npos ? "[" + c->host + "]" : c->host;
   std::string path = escape_object(object);
   if (path.empty() || path[0] != '/') path.insert(0, "/");
@@ -346,6 +361,7 @@ bool http_send_request(InternetHandle* request, std::string_view headers, std::s
   auto* r = dynamic_cast<Request*>(request);
   if (!r || r->sent) return false;
   r->sent = true;
+  r->started = Clock::now();
   if (!configure(r, headers, body, send_body)) {
     finish(r, InternetError::failed);
     return false;
@@ -387,6 +403,22 @@ int http_query_status(InternetHandle* request) {
 InternetError internet_last_error(InternetHandle* request) {
   auto* r = dynamic_cast<Request*>(request);
   return r ? r->error : InternetError::failed;
+}
+
+void internet_set_cancel_flag(InternetHandle* request, const std::atomic<bool>* cancel) {
+  if (auto* r = dynamic_cast<Request*>(request)) r->cancel = cancel;
+}
+
+CancelScope::CancelScope(const std::atomic<bool>* cancel) : outer_(t_cancel) {
+  t_cancel = cancel;
+}
+
+CancelScope::~CancelScope() {
+  t_cancel = outer_;
+}
+
+void internet_abort_all() {
+  g_abort_all = true;
 }
 
 void internet_close_handle(InternetHandle* handle) {

@@ -4,6 +4,7 @@
 // exchange on one fresh libcurl easy handle (no reuse, no cookie engine).
 // Every call is synchronous; only `http_send_request` and `internet_read_file`
 // wait on the network, never longer than the session's time-outs.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -37,6 +38,9 @@ InternetHandle* internet_open(std::string_view agent, InternetAccess access,
 // and without a byte moving either way. Defaults 60 s and 30 s.
 void internet_set_time_outs(InternetHandle* session, std::chrono::milliseconds connect,
                             std::chrono::milliseconds idle);
+// The longest a request of `session` may take from sending to its last
+// byte, however steadily bytes arrive; zero (the default) for no limit.
+void internet_set_total_time_out(InternetHandle* session, std::chrono::milliseconds total);
 // A connection to `host` (no port in it) on `port`. Nothing is sent yet, so a
 // dead server shows only when the request is sent. Null for an empty host or a
 // port outside 1..65535, or a non-session handle.
@@ -69,6 +73,27 @@ int http_query_status(InternetHandle* request);
 enum class InternetError { none, timed_out, failed };
 // Why the last send or read of `request` failed.
 InternetError internet_last_error(InternetHandle* request);
+
+// Makes `request` fail as soon as `*cancel` turns true (checked at least ten
+// times a second while it waits; the flag must outlive the request).
+void internet_set_cancel_flag(InternetHandle* request, const std::atomic<bool>* cancel);
+
+// While it lives, every request opened on this thread gets `cancel` as its
+// cancel flag (internet_set_cancel_flag) unless one is set on it.
+class CancelScope {
+ public:
+  explicit CancelScope(const std::atomic<bool>* cancel);
+  ~CancelScope();
+  CancelScope(const CancelScope&) = delete;
+  CancelScope& operator=(const CancelScope&) = delete;
+
+ private:
+  const std::atomic<bool>* outer_;
+};
+
+// Makes every transfer of the process, running or later, fail at once: the
+// program is ending.
+void internet_abort_all();
 
 // Frees any handle; null is fine. Close requests before their connection and
 // session.

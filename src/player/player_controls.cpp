@@ -4,6 +4,7 @@
 
 #include "catalogue/online_play.h"
 #include "catalogue/playback.h"
+#include "catalogue/status_text.h"
 #include "media/media_player.h"
 #include "media/system_volume.h"
 #include "player/local_list.h"
@@ -135,13 +136,18 @@ void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
 void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   const int selected = selected_entry(ui);
   const std::string entry = selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected);
+  catalogue::begin_local_play();
   catalogue::start_track(
       ui, entry,
       [&] {
         load_local_lyrics(ui, state);
         choose_lyric_timer(ui);
+        return true;
       },
       std::nullopt);
+  // Nothing opened: say so (the play tick moves on to the next entry).
+  if (media(ui).position_ms() < 0)
+    ui.set_text(u::kNowPlayingLabel, Prop::caption, catalogue::cannot_play_text(entry));
 }
 
 void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state) {
@@ -230,6 +236,12 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
+  if (ticking_) return;
+  ticking_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{ticking_};
   long long position_ms = media(ui).position_ms();  // -1 while nothing is open
   long long seconds = position_ms / 1000;           // truncated: -1 gives 0
   long long floored = position_ms < 0 ? (position_ms - 999) / 1000 : seconds;

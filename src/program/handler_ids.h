@@ -42,6 +42,7 @@ enum class HandlerId : std::uint16_t {
   queue_double_click,
   menu_listen,
   menu_download,
+  cancel_download,  // double-click on the now-playing label: the running download
 
   // Local list.
   choose_folder,

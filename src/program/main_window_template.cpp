@@ -301,7 +301,7 @@ WindowTemplate build() {
        .design_name = u8"播放状态_标签",
        .rect = {267, 13, 320, 25},
        .parent = kBottomBar.unit,
-       .events = {{kMouseMove, H::drag_anywhere_off}},
+       .events = {{kMouseMove, H::drag_anywhere_off}, {kDoubleClick, H::cancel_download}},
        .font = {kListFont, 14, 500},
        .text_color = kInk},
       {.id = kTitleLabel.unit,

@@ -10,6 +10,7 @@
 
 #include "shell/artwork.h"
 #include "shell/qt_text.h"
+#include "shell/window_loop.h"
 
 namespace shell {
 namespace {
@@ -39,6 +40,8 @@ struct Application::Impl {
     QApplication::setWindowIcon(QIcon(icon));
   }
   QApplication app;
+  // Network waits keep serving the windows' events (platform/window_thread.h).
+  WindowLoop loop;
 };
 
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}

@@ -110,15 +110,25 @@ TEST_F(Charts, EightyEntriesFillEightyRowsInReplyOrderAndNoMore) {
   }
 }
 
-TEST_F(Charts, AnUnreachableEndpointLeavesBothChartsEmptyAndTheProgramStarts) {
+// A list that holds only its status line: the text in the song column, no track.
+const std::vector<std::vector<std::string>> status_only(const std::string& text) {
+  return {{"", text, "", "", ""}};
+}
+
+TEST_F(Charts, AnUnreachableEndpointSaysSoInBothChartsAndTheProgramStarts) {
   start(catalogue_test::dead_base(), catalogue_test::dead_base(), catalogue_test::dead_base());
   EXPECT_TRUE(ui->window_exists(units::kMainWindowId));
   EXPECT_TRUE(ui->flag(units::kMainWindow, shell::Prop::visible));
-  EXPECT_EQ(ui->row_count(units::kChartSoaringList), 0);
-  EXPECT_EQ(ui->row_count(units::kChartDouyinList), 0);
+  EXPECT_EQ(rows(units::kChartSoaringList), status_only("无法连接服务：127.0.0.1"));
+  EXPECT_EQ(rows(units::kChartDouyinList), status_only("无法连接服务：127.0.0.1"));
+  // The status line is no track: a double-click queues nothing.
+  show_tab(2);
+  select_row(units::kChartSoaringList, 0);
+  ui->raise(units::kChartSoaringList, shell::kDoubleClick);
+  EXPECT_EQ(ui->row_count(units::kQueueList), 0);
 }
 
-TEST_F(Charts, RefusedOrBrokenRepliesLeaveTheirChartEmptyAndTheOtherLoads) {
+TEST_F(Charts, ARefusedReplyLeavesItsChartEmptyABrokenOneSaysSoAndTheOtherLoads) {
   server.set_handler([](const RecordedRequest& r) {
     if (bang_of(r) == "93")
       return Reply::text(R"({"success":false,"message":"CSRF token Invalid!"})");
@@ -135,7 +145,7 @@ TEST_F(Charts, RefusedOrBrokenRepliesLeaveTheirChartEmptyAndTheOtherLoads) {
   broken.route("/api/www/bang/bang/musicList", cut);
   setenv("TUNEWELL_KUWO_WEB_BASE", broken.base_url().c_str(), 1);
   catalogue::load_chart(*ui, 93, "r", units::kChartSoaringList);
-  EXPECT_EQ(ui->row_count(units::kChartSoaringList), 0);
+  EXPECT_EQ(rows(units::kChartSoaringList), status_only("无法读取回复：127.0.0.1"));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ class Download : public MainWindowTest {
     show_tab(0);
     select_row(units::kSearchList, row);
     ui->raise(units::kMenuDownload, shell::kMenuSelected);
+    finish_downloads();
   }
   int put_row(const std::string& rid, const std::string& song, const std::string& singer) {
     const int r = ui->row_add(units::kSearchList);
@@ -178,12 +179,14 @@ TEST_F(DownloadFailures, AFailedDownloadKeepsTheEarlierFilesAddsNothingAndSaysSo
   struct Case {
     const char* what;
     std::string link_reply;
+    std::string reason;
   };
   const Case cases[] = {
-      {"unknown track", R"({"code":404,"msg":"not found"})"},
-      {"link to a missing file", R"({"data":")" + server.base_url() + R"(/missing.mp3"})"},
-      {"connection cut half-way", R"({"data":")" + server.base_url() + R"(/cut.mp3"})"},
-      {"not JSON", "<html>"},
+      {"unknown track", R"({"code":404,"msg":"not found"})", "没有下载链接"},
+      {"link to a missing file", R"({"data":")" + server.base_url() + R"(/missing.mp3"})",
+       "服务返回错误"},
+      {"connection cut half-way", R"({"data":")" + server.base_url() + R"(/cut.mp3"})", "连接中断"},
+      {"not JSON", "<html>", "没有下载链接"},
   };
   const int r = put_row("1", "X", "Y");
   for (const auto& c : cases) {
@@ -196,12 +199,13 @@ TEST_F(DownloadFailures, AFailedDownloadKeepsTheEarlierFilesAddsNothingAndSaysSo
     EXPECT_EQ(files_under(folder), (std::set<std::string>{"X - Y.mp3", "X - Y.lrc"})) << c.what;
     EXPECT_TRUE(local_list().empty()) << c.what;
     EXPECT_TRUE(state.local_song_paths.empty()) << c.what;
-    EXPECT_EQ(caption_of(units::kNowPlayingLabel), "下载失败：X - Y") << c.what;
+    EXPECT_EQ(caption_of(units::kNowPlayingLabel), "下载失败：X - Y（" + c.reason + "）") << c.what;
   }
   // A dead catalogue fails the same way.
   setenv("TUNEWELL_CATALOGUE_BASE", catalogue_test::dead_base().c_str(), 1);
   download_row(r);
   EXPECT_EQ(read_file(folder / "X - Y.mp3"), "good old track");
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "下载失败：X - Y（无法连接服务）");
   EXPECT_TRUE(local_list().empty());
   EXPECT_TRUE(dialogs.calls.empty());
 }

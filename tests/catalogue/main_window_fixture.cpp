@@ -1,7 +1,9 @@
 #include "main_window_fixture.h"
 
+#include <chrono>
 #include <cstdlib>
 
+#include "catalogue/download_queue.h"
 #include "catalogue/handlers.h"
 #include "net/http_request.h"
 #include "player/handlers.h"
@@ -71,6 +73,18 @@ std::vector<std::vector<std::string>> MainWindowTest::rows(shell::UnitRef view) 
   std::vector<std::vector<std::string>> all;
   for (int r = 0; r < ui->row_count(view); ++r) all.push_back(row(view, r));
   return all;
+}
+
+void MainWindowTest::serve_until(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the window never got there";
+    shell::Application::process_events(5);
+  }
+}
+
+void MainWindowTest::finish_downloads() {
+  serve_until([] { return !catalogue::downloads_busy(); });
 }
 
 std::string MainWindowTest::caption_of(shell::UnitRef unit) const {

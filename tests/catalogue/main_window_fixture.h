@@ -6,6 +6,7 @@
 // says. Events reach handlers through Runtime::raise, as real ones do.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ class MainWindowTest : public ::testing::Test {
   std::vector<std::string> row(shell::UnitRef view, int row) const;
   std::vector<std::vector<std::string>> rows(shell::UnitRef view) const;
   std::string caption_of(shell::UnitRef unit) const;  // UTF-8
+  // Serves events until every download asked for has shown its outcome.
+  void finish_downloads();
+  // Serves events until `done()` holds; fails the test after 20 s.
+  void serve_until(const std::function<bool()>& done);
 
   testing_support::TempDir home;
   platform::ScriptedDialogs dialogs;

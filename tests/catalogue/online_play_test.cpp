@@ -163,17 +163,20 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
   media.close();
 }
 
-TEST_F(OnlinePlay, AnUnknownTrackStillShowsItsCaptionButPlaysNothing) {
+TEST_F(OnlinePlay, AnUnknownTrackSaysItCannotPlayAndAsksForNothingMore) {
   const int r = ui->row_add(units::kQueueList);
   ui->cell_set(units::kQueueList, r, 0, "424242");
   ui->cell_set(units::kQueueList, r, 1, catalogue_test::gbk("Gone - Nobody"));
   select_row(units::kQueueList, r);
+  requests_since_last();
   ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   EXPECT_EQ(state.play_link, "");
   EXPECT_TRUE(state.lyric_pieces.empty());
-  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Gone - Nobody");
-  EXPECT_EQ(ui->number(units::kProgressBar, Prop::maximum), 0);
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "无法播放：Gone - Nobody");
+  EXPECT_EQ(ui->number(units::kPlayTimer, Prop::interval), 0);
   EXPECT_TRUE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
+  // Only the link was asked for: no lyric, no cover, no second try.
+  EXPECT_EQ(requests_since_last(), std::vector<std::string>{"/api/music/link"});
 }
 
 // The lyric endpoint's replies as the lyric display receives them.

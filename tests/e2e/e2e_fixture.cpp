@@ -106,8 +106,8 @@ void EndToEndTest::TearDown() {
   player_.reset();
 }
 
-void EndToEndTest::start_player() {
-  player_ = std::make_unique<PlayerProcess>(home(), suite->catalogue->base());
+void EndToEndTest::start_player(const std::string& base) {
+  player_ = std::make_unique<PlayerProcess>(home(), base.empty() ? suite->catalogue->base() : base);
   ASSERT_TRUE(player_->started()) << "cannot start " << TUNEWELL_BIN;
   const auto main = player_->wait_main_window();
   ASSERT_TRUE(main) << "the main window did not appear; player output:\n" << player_->output();

@@ -47,8 +47,9 @@ class EndToEndTest : public ::testing::Test {
   void TearDown() override;
 
   // Starts tunewell on this test's home folder and waits for both windows to be
-  // viewable; fails the test when either does not appear.
-  void start_player();
+  // viewable; fails the test when either does not appear. Every service base is
+  // `base` when given, else the catalogue service.
+  void start_player(const std::string& base = {});
   // Fails (CI) or skips the test when no tray host runs on the display.
   void require_tray();
 

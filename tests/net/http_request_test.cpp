@@ -95,7 +95,7 @@ class UnansweredPort {
 
 class HttpRequest : public ::testing::Test {
  protected:
-  void SetUp() override { net::set_time_outs({1500ms, 700ms}); }
+  void SetUp() override { net::set_time_outs({1500ms, 700ms, 2500ms}); }
   void TearDown() override { net::set_time_outs({}); }
 
   RecordingServer server_;
@@ -340,25 +340,34 @@ TEST_F(HttpRequest, DeadOrSilentServersGiveAnEmptyBodyWithinTheTimeOut) {
   server_.route("/silent", fault(Reply::Fault::close_silently, 0));
   server_.route("/stall", fault(Reply::Fault::stall_body, 4));
   server_.route("/cut", fault(Reply::Fault::cut_body, 4));
+  Reply drip = fault(Reply::Fault::drip, 0);
+  drip.content_length = false;
+  server_.route("/drip", drip);
   UnansweredPort unanswered;
+  using net::Failure;
   struct Case {
     string url;
     string body;
     bool has_headers;
+    Failure failure;
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(refused_port()) + "/", "", false},
-      {"http://127.0.0.1:" + std::to_string(unanswered.port()) + "/", "", false},
-      {server_.base_url() + "/never", "", false},
-      {server_.base_url() + "/silent", "", false},
+      {"http://127.0.0.1:" + std::to_string(refused_port()) + "/", "", false, Failure::unreachable},
+      {"http://127.0.0.1:" + std::to_string(unanswered.port()) + "/", "", false,
+       Failure::timed_out},
+      {server_.base_url() + "/never", "", false, Failure::timed_out},
+      {server_.base_url() + "/silent", "", false, Failure::unreachable},
       // Stalled half-way: a time-out is a failure, the part read is dropped.
-      {server_.base_url() + "/stall", "", true},
+      {server_.base_url() + "/stall", "", true, Failure::timed_out},
       // Cut half-way: what arrived is returned, as for any failed read.
-      {server_.base_url() + "/cut", "abcd", true},
+      {server_.base_url() + "/cut", "abcd", true, Failure::cut},
+      // A reply that never ends is cut at the overall limit.
+      {server_.base_url() + "/drip", "", true, Failure::timed_out},
   };
   for (const Case& c : cases) {
     auto started = std::chrono::steady_clock::now();
     net::RequestArgs args;
     EXPECT_EQ(net::http_request(c.url, args), c.body) << c.url;
+    EXPECT_EQ(args.failure, c.failure) << c.url;
     // A hang guard, well above the time-outs set for the test.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.url;
     if (c.has_headers) {

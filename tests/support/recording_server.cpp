@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -97,6 +98,9 @@ struct RecordingServer::State {
   std::string cert_file;
 
   mutable std::mutex mutex;
+  std::condition_variable gate_changed;
+  std::set<std::string> closed_gates;
+  std::map<std::string, std::size_t> waiting;
   std::map<std::string, Reply> routes;
   Handler handler;
   std::vector<RecordedRequest> requests;
@@ -187,7 +191,11 @@ RecordingServer::RecordingServer(Scheme scheme) : state_(std::make_shared<State>
 
 RecordingServer::~RecordingServer() {
   State& s = *state_;
-  s.stopping = true;
+  {
+    std::lock_guard lock(s.mutex);
+    s.stopping = true;
+  }
+  s.gate_changed.notify_all();
   shutdown(s.listen_fd, SHUT_RDWR);
   s.acceptor.join();
   close(s.listen_fd);
@@ -222,6 +230,25 @@ void RecordingServer::route(std::string path, Reply reply) {
 void RecordingServer::set_handler(Handler handler) {
   std::lock_guard lock(state_->mutex);
   state_->handler = std::move(handler);
+}
+
+void RecordingServer::close_gate(const std::string& gate) {
+  std::lock_guard lock(state_->mutex);
+  state_->closed_gates.insert(gate);
+}
+
+void RecordingServer::open_gate(const std::string& gate) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->closed_gates.erase(gate);
+  }
+  state_->gate_changed.notify_all();
+}
+
+std::size_t RecordingServer::waiting_at(const std::string& gate) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->waiting.find(gate);
+  return it == state_->waiting.end() ? 0 : it->second;
 }
 
 std::vector<RecordedRequest> RecordingServer::requests() const {
@@ -323,6 +350,16 @@ void RecordingServer::State::serve(int fd) {
 
       Reply reply = reply_for(req);
       if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+      // Waits while the reply's gate is closed; false when the server stops.
+      const auto pass_gate = [&] {
+        std::unique_lock lock(mutex);
+        ++waiting[reply.gate];
+        gate_changed.wait(lock, [&] { return stopping || !closed_gates.count(reply.gate); });
+        --waiting[reply.gate];
+        return !stopping;
+      };
+      const bool gate_first = !reply.gate.empty() && reply.gate_after == std::string::npos;
+      if (gate_first && !pass_gate()) goto done;
       if (reply.fault == Reply::Fault::never_answer) {
         stream.wait_for_close();
         goto done;
@@ -342,6 +379,18 @@ void RecordingServer::State::serve(int fd) {
       bool cut = reply.fault == Reply::Fault::cut_body || reply.fault == Reply::Fault::stall_body;
       std::string_view body = reply.body;
       if (cut) body = body.substr(0, std::min(reply.fault_at, body.size()));
+      if (!reply.gate.empty() && !gate_first) {
+        const std::string_view before = body.substr(0, std::min(reply.gate_after, body.size()));
+        if (!stream.write(head) || !stream.write(before) || !pass_gate()) goto done;
+        head.clear();
+        body.remove_prefix(before.size());
+      }
+      if (reply.fault == Reply::Fault::drip) {
+        if (!stream.write(head)) goto done;
+        while (!stopping && stream.write("x"))
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        goto done;
+      }
       if (!stream.write(head) || !stream.write(body)) goto done;
       if (reply.fault == Reply::Fault::stall_body) {
         stream.wait_for_close();

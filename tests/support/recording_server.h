@@ -38,6 +38,7 @@ struct Reply {
     close_silently,  // read the request, then close without a byte
     cut_body,        // send the head and `fault_at` body bytes, then close
     stall_body,      // send the head and `fault_at` body bytes, then go silent
+    drip,            // send the head, then a body byte every 100 ms without end
   };
 
   int status = 200;
@@ -48,6 +49,12 @@ struct Reply {
   Fault fault = Fault::none;
   std::size_t fault_at = 0;
   std::chrono::milliseconds delay{0};  // wait before answering
+  // Not empty: the reply waits while the gate of this name is closed (see
+  // RecordingServer::close_gate), so a test decides when it goes.
+  std::string gate;
+  // With a gate: the head and this many body bytes go out before the wait
+  // (npos: nothing goes out before it).
+  std::size_t gate_after = std::string::npos;
 
   static Reply text(std::string body, int status = 200);
   static Reply redirect(std::string location, int status = 302);
@@ -75,6 +82,14 @@ class RecordingServer {
   void route(std::string path, Reply reply);
   // Answers every request no route takes; the default answers 404.
   void set_handler(Handler handler);
+
+  // Replies naming `gate` wait from now on until `open_gate`. A closed gate
+  // never times out; the server's end lets its waiting replies go unanswered.
+  void close_gate(const std::string& gate);
+  // Lets the replies waiting at `gate` go, and every later one pass.
+  void open_gate(const std::string& gate);
+  // The requests waiting at `gate` now.
+  std::size_t waiting_at(const std::string& gate) const;
 
   // The requests received so far, in order of arrival.
   std::vector<RecordedRequest> requests() const;

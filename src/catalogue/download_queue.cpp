@@ -1,0 +1,237 @@
+#include "catalogue/download_queue.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "catalogue/lyric.h"
+#include "catalogue/online_play.h"
+#include "catalogue/status_text.h"
+#include "catalogue/track_files.h"
+#include "net/file_download.h"
+#include "platform/internet.h"
+#include "platform/window_thread.h"
+#include "shell/gbk_text.h"
+#include "program/units.h"
+
+namespace catalogue {
+
+using shell::gbk;
+namespace {
+
+// Jobs of every queue from their adding until their outcome shows.
+std::atomic<int> g_busy{0};
+
+std::string display_name(const TrackToSave& track) {
+  return track.song + " - " + track.singer;
+}
+
+std::string reason_text(net::DownloadFailure failure) {
+  switch (failure) {
+    case net::DownloadFailure::no_link:
+      return gbk(u8"没有下载链接");
+    case net::DownloadFailure::unreachable:
+      return gbk(u8"无法连接服务");
+    case net::DownloadFailure::cut:
+      return gbk(u8"连接中断");
+    case net::DownloadFailure::bad_status:
+      return gbk(u8"服务返回错误");
+    case net::DownloadFailure::not_writable:
+      return gbk(u8"文件夹不可写");
+    case net::DownloadFailure::disk_full:
+      return gbk(u8"磁盘已满");
+    case net::DownloadFailure::none:
+    case net::DownloadFailure::cancelled:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool downloads_busy() {
+  return g_busy > 0;
+}
+
+struct DownloadQueue::Shared {
+  shell::Runtime* ui;
+  shell::ProgramState* state;
+
+  // Between the threads.
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Job> waiting;
+  bool running = false;
+  bool stopping = false;
+  int unshown = 0;  // outcomes posted and not yet shown
+  std::string latest_progress;
+  bool progress_posted = false;
+  std::atomic<bool> cancel{false};
+
+  // Window thread only: what the label showed before the first progress, and
+  // the progress text last shown, so that the label goes back to the former
+  // only when nothing else has written it since.
+  std::string before;
+  std::string shown;
+
+  void show_progress(const std::string& text) {
+    const std::string now = ui->text(shell::units::kNowPlayingLabel, shell::Prop::caption);
+    if (shown.empty() || now != shown) before = now;
+    shown = text;
+    show_status(*ui, text);
+  }
+  void show_outcome(const std::string& text) {
+    const bool ours =
+        !shown.empty() && ui->text(shell::units::kNowPlayingLabel, shell::Prop::caption) == shown;
+    if (!text.empty())
+      show_status(*ui, text);
+    else if (ours)
+      show_status(*ui, before);
+    shown.clear();
+  }
+};
+
+DownloadQueue::DownloadQueue(shell::Runtime& ui, shell::ProgramState& state)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->ui = &ui;
+  shared_->state = &state;
+  worker_ = std::thread([this] { run(); });
+}
+
+DownloadQueue::~DownloadQueue() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+    g_busy -= static_cast<int>(shared_->waiting.size()) + shared_->unshown;
+    shared_->unshown = 0;
+    shared_->waiting.clear();
+    shared_->cancel = true;
+  }
+  shared_->wake.notify_all();
+  worker_.join();
+}
+
+void DownloadQueue::add(const TrackToSave& track, std::string file) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->waiting.push_back({track, std::move(file)});
+    ++g_busy;
+  }
+  shared_->wake.notify_all();
+}
+
+bool DownloadQueue::cancel_current() {
+  std::lock_guard lock(shared_->mutex);
+  if (!shared_->running) return false;
+  shared_->cancel = true;
+  return true;
+}
+
+bool DownloadQueue::idle() const {
+  std::lock_guard lock(shared_->mutex);
+  return !shared_->running && shared_->waiting.empty() && shared_->unshown == 0;
+}
+
+void DownloadQueue::run() {
+  Shared& s = *shared_;
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(s.mutex);
+      s.wake.wait(lock, [&] { return s.stopping || !s.waiting.empty(); });
+      if (s.stopping) return;
+      job = std::move(s.waiting.front());
+      s.waiting.pop_front();
+      s.running = true;
+      s.cancel = false;
+    }
+    download(job);
+    std::lock_guard lock(s.mutex);
+    s.running = false;
+  }
+}
+
+void DownloadQueue::download(const Job& job) {
+  Shared& s = *shared_;
+  const std::weak_ptr<Shared> alive = shared_;
+  // Runs `call` on the window thread while the queue still exists.
+  const auto post = [&](std::function<void(Shared&)> call) {
+    platform::post_to_window([alive, call = std::move(call)] {
+      if (const auto shared = alive.lock()) call(*shared);
+    });
+  };
+  const std::string name = display_name(job.track);
+  std::string last_text;
+  const auto progress = [&](long long received, long long total) {
+    std::size_t waiting = 0;
+    {
+      std::lock_guard lock(s.mutex);
+      waiting = s.waiting.size();
+    }
+    std::string text = download_progress_text(name, received, total);
+    if (waiting > 0) text += gbk(u8"（还有") + std::to_string(waiting) + gbk(u8"首等待）");
+    if (text == last_text) return;
+    last_text = text;
+    // One call on its way at a time, showing the latest text when it runs: a
+    // fast link cannot flood the window, a slow one shows every step.
+    std::lock_guard lock(s.mutex);
+    s.latest_progress = text;
+    if (s.progress_posted) return;
+    s.progress_posted = true;
+    post([](Shared& shared) {
+      std::string latest;
+      {
+        std::lock_guard lock(shared.mutex);
+        latest = shared.latest_progress;
+        shared.progress_posted = false;
+      }
+      shared.show_progress(latest);
+    });
+  };
+
+  // Every request of the job (link, file, lyric) stops when it is cancelled.
+  const platform::CancelScope cancel_scope(&s.cancel);
+  net::Failure link_failure = net::Failure::none;
+  const std::string link = fetch_play_link(job.track.rid, &link_failure);
+  net::DownloadFailure failure = net::DownloadFailure::no_link;
+  std::string written;
+  if (!link.empty() && !s.cancel)
+    written = net::download_to_file(link, job.file, progress, &s.cancel, &failure);
+  else if (link_failure == net::Failure::unreachable || link_failure == net::Failure::timed_out)
+    failure = net::DownloadFailure::unreachable;
+  if (s.cancel) failure = net::DownloadFailure::cancelled;
+  if (!written.empty() && !s.cancel) {
+    const std::string lyric = fetch_lyric(job.track.rid);
+    const std::string lrc =
+        path_in_folder(written.substr(0, written.rfind('/')),
+                       track_file_name(job.track.song, job.track.singer, ".lrc"));
+    // A lyric cut short by a cancel is no lyric: the file stays as it was.
+    if (!s.cancel && !lrc.empty()) write_lyric_file(lrc, lyric);
+  }
+
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.stopping) {
+      --g_busy;
+      return;
+    }
+    ++s.unshown;
+  }
+  post([written, failure, name](Shared& shared) {
+    {
+      std::lock_guard lock(shared.mutex);
+      --shared.unshown;
+      --g_busy;
+    }
+    if (!written.empty()) {
+      add_downloaded_to_local_list(*shared.ui, *shared.state, written);
+      shared.show_outcome({});
+    } else if (failure == net::DownloadFailure::cancelled) {
+      shared.show_outcome(gbk(u8"已取消下载：") + name);
+    } else {
+      shared.show_outcome(gbk(u8"下载失败：") + name + gbk(u8"（") + reason_text(failure) +
+                          gbk(u8"）"));
+    }
+  });
+}
+
+}  // namespace catalogue

@@ -1,0 +1,54 @@
+#include "catalogue/status_text.h"
+
+#include "catalogue/tab_lists.h"
+#include "net/url_parts.h"
+#include "shell/gbk_text.h"
+#include "program/units.h"
+
+namespace catalogue {
+
+using shell::gbk;
+
+std::string unreachable_text(std::string_view url) {
+  return gbk(u8"无法连接服务：") + net::url_host(url);
+}
+
+std::string unreadable_text(std::string_view url) {
+  return gbk(u8"无法读取回复：") + net::url_host(url);
+}
+
+std::string not_found_text(std::string_view keyword) {
+  return gbk(u8"没有找到：") + std::string(keyword);
+}
+
+std::string cannot_play_text(std::string_view name) {
+  return gbk(u8"无法播放：") + std::string(name);
+}
+
+std::string failure_text(std::string_view url, net::Failure failure) {
+  switch (failure) {
+    case net::Failure::unreachable:
+    case net::Failure::timed_out:
+      return unreachable_text(url);
+    case net::Failure::none:
+    case net::Failure::cut:
+      break;
+  }
+  return unreadable_text(url);
+}
+
+void show_status(shell::Runtime& ui, std::string_view text) {
+  ui.set_text(shell::units::kNowPlayingLabel, shell::Prop::caption, text);
+}
+
+void show_list_status(shell::Runtime& ui, shell::UnitRef view, std::string_view text) {
+  ui.rows_clear(view);
+  ui.cell_set(view, ui.row_add(view), kColumnSong, text);
+}
+
+bool is_status_row(const shell::Runtime& ui, shell::UnitRef view, int row) {
+  return ui.cell(view, row, kColumnRid).empty() && ui.cell(view, row, kColumnSinger).empty() &&
+         !ui.cell(view, row, kColumnSong).empty();
+}
+
+}  // namespace catalogue

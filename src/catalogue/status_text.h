@@ -1,0 +1,33 @@
+#pragma once
+// One-line failure texts, shown where the user looks: the now-playing label of
+// the main window, or the list a chart failed to fill. Texts are GBK.
+#include <string>
+#include <string_view>
+
+#include "net/http_request.h"
+#include "shell/runtime.h"
+
+namespace catalogue {
+
+// "无法连接服务：" + the host of `url`.
+std::string unreachable_text(std::string_view url);
+// "无法读取回复：" + the host of `url`.
+std::string unreadable_text(std::string_view url);
+// "没有找到：" + `keyword`.
+std::string not_found_text(std::string_view keyword);
+// "无法播放：" + `name`.
+std::string cannot_play_text(std::string_view name);
+
+// The text for a request to `url` that failed with `failure`, or for a reply
+// that could not be read when it did not fail.
+std::string failure_text(std::string_view url, net::Failure failure);
+
+// Shows `text` in the now-playing label.
+void show_status(shell::Runtime& ui, std::string_view text);
+
+// A status row of a track list: only the song cell holds text, so it is no
+// track (see is_status_row). Clears the list first.
+void show_list_status(shell::Runtime& ui, shell::UnitRef view, std::string_view text);
+bool is_status_row(const shell::Runtime& ui, shell::UnitRef view, int row);
+
+}  // namespace catalogue
