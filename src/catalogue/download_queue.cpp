@@ -1,7 +1,6 @@
 #include "catalogue/download_queue.h"
 
 #include <atomic>
-#include <chrono>
 
 #include "catalogue/lyric.h"
 #include "catalogue/online_play.h"
@@ -63,9 +62,37 @@ struct DownloadQueue::Shared {
   bool running = false;
   bool stopping = false;
   int unshown = 0;  // outcomes posted and not yet shown
-  std::string latest_progress;
+  // The running download's progress; the text adds how many wait.
+  std::string progress_name;  // empty before its first bytes
+  long long received = 0;
+  long long total = -1;
   bool progress_posted = false;
   std::atomic<bool> cancel{false};
+
+  std::string progress_text_locked() const {
+    std::string text = download_progress_text(progress_name, received, total);
+    if (!waiting.empty())
+      text += gbk(u8"（还有") + std::to_string(waiting.size()) + gbk(u8"首等待）");
+    return text;
+  }
+  // One call on its way at a time, showing the latest progress when it runs:
+  // a fast link cannot flood the window, a slow one shows every step.
+  void post_progress_locked(const std::shared_ptr<Shared>& self) {
+    if (progress_posted || progress_name.empty()) return;
+    progress_posted = true;
+    platform::post_to_window([alive = std::weak_ptr<Shared>(self)] {
+      const auto shared = alive.lock();
+      if (!shared) return;
+      std::string text;
+      {
+        std::lock_guard lock(shared->mutex);
+        shared->progress_posted = false;
+        if (shared->progress_name.empty()) return;
+        text = shared->progress_text_locked();
+      }
+      shared->show_progress(text);
+    });
+  }
 
   // Window thread only: what the label showed before the first progress, and
   // the progress text last shown, so that the label goes back to the former
@@ -115,6 +142,8 @@ void DownloadQueue::add(const TrackToSave& track, std::string file) {
     std::lock_guard lock(shared_->mutex);
     shared_->waiting.push_back({track, std::move(file)});
     ++g_busy;
+    // The running download's line now counts one more waiting.
+    shared_->post_progress_locked(shared_);
   }
   shared_->wake.notify_all();
 }
@@ -160,32 +189,12 @@ void DownloadQueue::download(const Job& job) {
     });
   };
   const std::string name = display_name(job.track);
-  std::string last_text;
   const auto progress = [&](long long received, long long total) {
-    std::size_t waiting = 0;
-    {
-      std::lock_guard lock(s.mutex);
-      waiting = s.waiting.size();
-    }
-    std::string text = download_progress_text(name, received, total);
-    if (waiting > 0) text += gbk(u8"（还有") + std::to_string(waiting) + gbk(u8"首等待）");
-    if (text == last_text) return;
-    last_text = text;
-    // One call on its way at a time, showing the latest text when it runs: a
-    // fast link cannot flood the window, a slow one shows every step.
     std::lock_guard lock(s.mutex);
-    s.latest_progress = text;
-    if (s.progress_posted) return;
-    s.progress_posted = true;
-    post([](Shared& shared) {
-      std::string latest;
-      {
-        std::lock_guard lock(shared.mutex);
-        latest = shared.latest_progress;
-        shared.progress_posted = false;
-      }
-      shared.show_progress(latest);
-    });
+    s.progress_name = name;
+    s.received = received;
+    s.total = total;
+    s.post_progress_locked(shared_);
   };
 
   // Every request of the job (link, file, lyric) stops when it is cancelled.
@@ -210,6 +219,8 @@ void DownloadQueue::download(const Job& job) {
 
   {
     std::lock_guard lock(s.mutex);
+    // No progress of this job shows after its outcome.
+    s.progress_name.clear();
     if (s.stopping) {
       --g_busy;
       return;

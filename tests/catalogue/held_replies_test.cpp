@@ -268,7 +268,9 @@ TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWasAndTheNextOneRun
   serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在下载：X - Y 40%"; });
   EXPECT_EQ(files().size(), 2u);  // keep.mp3 and the hidden temporary file
   EXPECT_TRUE(window_answers());
-  download("8", "Z", "W");              // waits its turn
+  download("8", "Z", "W");  // waits its turn
+  serve_until(
+      [&] { return caption_of(units::kNowPlayingLabel) == "正在下载：X - Y 40%（还有1首等待）"; });
   post_click(units::kNowPlayingLabel);  // a single click cancels nothing
   shell::Application::process_events();
   EXPECT_EQ(requests_to("/api/music/link"), 1u);
