@@ -256,6 +256,7 @@ TEST_F(DownloadFailures, ChartNamesAreTextInTheRowTheFileAndTheListOnce) {
     show_tab(2);
     select_row(units::kChartSoaringList, 0);
     ui->raise(units::kMenuDownload, shell::kMenuSelected);
+    finish_downloads();
   }
   EXPECT_EQ(files_under(folder), (std::set<std::string>{"Golden Hour - Lin & Wei_Mia's.mp3",
                                                         "Golden Hour - Lin & Wei_Mia's.lrc"}));
