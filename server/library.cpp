@@ -60,6 +60,14 @@ bool is_hidden(const fs::path& p) {
   return !name.empty() && name[0] == '.';
 }
 
+// True when no part of `rel` (relative to the music folder) is hidden.
+bool visible_path(const fs::path& rel) {
+  return std::none_of(rel.begin(), rel.end(), [](const fs::path& part) {
+    const std::string name = part.string();
+    return !name.empty() && name[0] == '.';
+  });
+}
+
 // "song - singer" from a file name; the singer is what follows the last " - ".
 std::pair<std::string, std::string> split_file_name(const std::string& stem) {
   const auto at = stem.rfind(" - ");
@@ -166,8 +174,11 @@ void Library::scan_locked() {
     if (it->is_symlink(ec)) {
       // Links are followed only to files that are themselves inside the folder.
       if (!has_mp3_extension(p.filename().string())) continue;
+      // A link is a track only when what it names would be one itself: an
+      // MP3 that is not hidden.
       const fs::path target = fs::canonical(p, ec);
-      if (ec || !contains(target)) {
+      if (ec || !contains(target) || !has_mp3_extension(target.filename().string()) ||
+          !visible_path(target.lexically_relative(root_))) {
         ec.clear();
         continue;
       }
@@ -257,6 +268,11 @@ std::optional<fs::path> Library::resolve_media_path(std::string_view rel_path) c
   std::error_code ec;
   const fs::path file = fs::canonical(root_ / fs::path(std::string(rel_path)), ec);
   if (ec || !contains(file) || !fs::is_regular_file(file, ec)) return std::nullopt;
+  // Through a link the real file must be one the catalogue would list too.
+  if (!has_mp3_extension(file.filename().string()) ||
+      !visible_path(file.lexically_relative(root_))) {
+    return std::nullopt;
+  }
   return file;
 }
 
