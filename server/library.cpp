@@ -16,6 +16,8 @@ namespace {
 
 // A file younger than this at scan time may still be being copied in.
 constexpr std::int64_t kSettleNs = 5'000'000'000;
+// Records of files no scan has found for this long are dropped.
+constexpr std::int64_t kForgetAfterMs = 90LL * 24 * 3600 * 1000;
 
 std::int64_t now_ms() {
   using namespace std::chrono;
@@ -200,7 +202,8 @@ void Library::scan_locked() {
     } else {
       t = make_track(p, rel, st);
     }
-    const TrackRecord record = store_.assign(rel, first_index_ ? st.mtime_ns / 1'000'000 : scan_ms);
+    const TrackRecord record =
+        store_.assign(rel, first_index_ ? st.mtime_ns / 1'000'000 : scan_ms, scan_ms);
     t.rid = record.rid;
     t.added_ms = record.added_ms;
     if (scan_ns - st.mtime_ns < kSettleNs) unsettled.push_back({p, st.size, st.mtime_ns});
@@ -215,6 +218,10 @@ void Library::scan_locked() {
     return;
   }
 
+  // Only a whole walk may forget: files gone for a long time lose their ids and
+  // counts, so the state does not grow for ever; a folder away for a while
+  // (an unplugged disc) keeps them.
+  store_.forget_unseen(scan_ms - kForgetAfterMs);
   std::sort(next->tracks.begin(), next->tracks.end(),
             [](const Track& a, const Track& b) { return a.rel_path < b.rel_path; });
   for (size_t i = 0; i < next->tracks.size(); ++i) next->by_rid[next->tracks[i].rid] = i;
