@@ -16,6 +16,8 @@ namespace {
 
 // A file younger than this at scan time may still be being copied in.
 constexpr std::int64_t kSettleNs = 5'000'000'000;
+// Without folder watches, folders are looked at no more often than this.
+constexpr std::int64_t kFolderCheckNs = 1'000'000'000;
 // Records of files no scan has found for this long are dropped.
 constexpr std::int64_t kForgetAfterMs = 90LL * 24 * 3600 * 1000;
 
@@ -134,11 +136,16 @@ std::shared_ptr<const Snapshot> Library::snapshot() const {
 void Library::refresh_if_changed() {
   std::lock_guard lock(scan_mutex_);
   bool changed = false;
-  for (const auto& [folder, mtime] : folder_times_) {
-    const FileStat st = stat_of(folder);
-    if (!st.ok || st.mtime_ns != mtime) {
-      changed = true;
-      break;
+  if (watch_.working()) {
+    changed = watch_.changed();
+  } else if (const std::int64_t now = now_ns(); now - last_folder_check_ns_ >= kFolderCheckNs) {
+    last_folder_check_ns_ = now;
+    for (const auto& [folder, mtime] : folder_times_) {
+      const FileStat st = stat_of(folder);
+      if (!st.ok || st.mtime_ns != mtime) {
+        changed = true;
+        break;
+      }
     }
   }
   for (size_t i = 0; !changed && i < unsettled_.size(); ++i) {
@@ -164,6 +171,9 @@ void Library::scan_locked() {
   const std::int64_t scan_ns = now_ns();
   const std::int64_t scan_ms = now_ms();
 
+  // Watching starts before the walk, so nothing that changes during it is missed.
+  watch_.restart();
+  watch_.add(root_);
   folders.emplace_back(root_, stat_of(root_).mtime_ns);
   std::error_code ec;
   fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ec);
@@ -188,6 +198,7 @@ void Library::scan_locked() {
     const FileStat st = stat_of(p);
     if (!st.ok) continue;
     if (st.is_dir) {
+      watch_.add(p);
       folders.emplace_back(p, st.mtime_ns);
       continue;
     }

@@ -168,6 +168,8 @@ TEST_F(CatalogueLibrary, NoticesFilesAddedRemovedAndMovedWhileRunning) {
 
   fs::remove(music_ / "Delta - Singer.mp3");
   EXPECT_EQ(rid_of(*client, "Delta"), 0u);
+  fs::remove(music_ / "new" / "deeper" / "echo.mp3");
+  EXPECT_EQ(rid_of(*client, "Echo"), 0u) << "folders made while running are watched too";
   EXPECT_FALSE(get_json(*client, "/api/music/link?rid=" + std::to_string(delta)).contains("data"));
 }
 
