@@ -22,6 +22,20 @@ constexpr long long kQueueLyricTickMs = 20;
 constexpr long long kListLyricTickMs = 200;
 constexpr long long kPlayTickMs = 1000;
 
+// Links handed out by a service are followed only over the web: a "file:" or
+// other link from a hostile service would make the player open local files.
+bool is_web_link(std::string_view link) {
+  const auto starts = [&](std::string_view scheme) {
+    if (link.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      const char c = link[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
 void show_pause_button(shell::Runtime& ui) {
   ui.set_flag(units::kPlayButton, Prop::visible, false);
   ui.set_flag(units::kPauseButton, Prop::visible, true);
@@ -65,6 +79,7 @@ std::string resolve_play_link(shell::Runtime&, shell::ProgramState& state, std::
   json::JsonDocument doc;
   doc.parse(reply);
   state.play_link = doc.get_text("data");
+  if (!is_web_link(state.play_link)) state.play_link.clear();
   return state.play_link;
 }
 

@@ -9,7 +9,8 @@
 namespace catalogue {
 
 // The play link of track `rid` from the catalogue service, also kept in
-// `state.play_link`; "" on any failure. Blocks for the request.
+// `state.play_link`; "" on any failure and for any link that is not http(s).
+// Blocks for the request.
 std::string resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid);
 
 // The common tail of playing an opened online track whose row is selected in
@@ -37,7 +38,8 @@ void queue_double_click(shell::Runtime& ui, shell::ProgramState& state);
 void listen_now(shell::Runtime& ui, shell::ProgramState& state);
 
 // Shows the picture at `url` (JPEG or PNG, read with `read_url_bytes`) in the
-// cover picture box; an empty URL, a failed read or a bad picture clears it.
+// cover picture box; an empty or non-http(s) URL (the transfer takes only
+// those), a failed read or a bad picture clears it.
 void show_cover(shell::Runtime& ui, std::string_view url);
 
 }  // namespace catalogue
