@@ -1,7 +1,8 @@
 // A load for an HTTP server on this machine: CLIENTS concurrent clients on
 // kept-alive connections send REQUESTS GET requests in all (round-robin over
-// the paths given) and time each; SLOW more clients meanwhile trickle one
-// header byte every 3 s and never finish. Each client connects from its own
+// the paths given) and time each; meanwhile SLOW more clients trickle one
+// header byte every 3 s and never finish, SLOW others connect and send
+// nothing, and 8 ask for the first path and never read the reply. Each client connects from its own
 // loopback address (127.0.x.y), as clients spread over a LAN would.
 //
 //   http_load PORT CLIENTS REQUESTS SLOW PATH...
@@ -100,6 +101,19 @@ int main(int argc, char** argv) {
       fds.push_back(connect_from(
           "127.1." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1), port));
     }
+    // As many again that connect and send nothing, and 8 that ask for the first
+    // path and never read the reply.
+    std::vector<int> quiet;
+    for (int i = 0; i < slow; ++i) {
+      quiet.push_back(connect_from(
+          "127.3." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1), port));
+    }
+    for (int i = 0; slow > 0 && i < 8; ++i) {
+      const int fd = connect_from("127.4.0." + std::to_string(i + 1), port);
+      const std::string request = "GET " + paths[0] + " HTTP/1.1\r\nHost: x\r\n\r\n";
+      if (fd >= 0) send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      quiet.push_back(fd);
+    }
     const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
     for (size_t at = 0; !done; ++at) {
       for (int& fd : fds) {
@@ -120,7 +134,10 @@ int main(int argc, char** argv) {
         close(fd);
       }
     }
-    std::printf("slow clients still connected at the end: %d of %d\n", open, slow);
+    for (int fd : quiet) {
+      if (fd >= 0) close(fd);
+    }
+    std::printf("trickling clients still connected at the end: %d of %d\n", open, slow);
   });
   if (slow > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
 

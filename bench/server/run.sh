@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The catalogue service under load, beside lighttpd serving the same files:
 # 200 concurrent clients, 20,000 requests (search replies, then the MP3 files),
-# each run again with 100 slow clients trickling a header byte every 3 s. The
+# each run again with 100 clients trickling a header byte every 3 s, 100 silent
+# ones and 8 that never read their reply. The
 # catalogue's resident memory before and after.
 #
 #   bench/server/run.sh [BUILD_DIR] [CATALOGUE_BINARY]
