@@ -3,7 +3,8 @@
 # 200 concurrent clients, 20,000 requests (search replies, then the MP3 files),
 # each run again with 100 clients trickling a header byte every 3 s, 100 silent
 # ones and 8 that never read their reply. The
-# catalogue's resident memory before and after.
+# catalogue's resident memory before and after. Then the cost of a request on a
+# library of 20,000 tracks in 500 folders.
 #
 #   bench/server/run.sh [BUILD_DIR] [CATALOGUE_BINARY]
 set -euo pipefail
@@ -79,3 +80,23 @@ for slow in 0 100; do
   "$load" "$lport" 200 20000 "$slow" "${files[@]}" || true
 done
 echo "catalogue RSS after: $(rss)"
+
+# The cost of a request on a large library: 20,000 tracks in 500 folders
+# (hard links to the same 40 files), the index page, which does nothing but
+# the change check.
+echo "== 20,000 tracks in 500 folders"
+kill "$catalogue_pid"
+wait "$catalogue_pid" 2>/dev/null || true
+mkdir -p "$work/large"
+for d in $(seq 1 500); do
+  mkdir "$work/large/$d"
+  ln "$work/music/"*.mp3 "$work/large/$d/"
+done
+rm -f "$work/port"
+"$catalogue_bin" --music "$work/large" --listen 127.0.0.1:0 --port-file "$work/port" \
+  --state "$work/large-state.json" --log /dev/null &
+catalogue_pid=$!
+for _ in $(seq 1 1200); do [[ -s "$work/port" ]] && break; sleep 0.1; done
+printf 'catalogue index: '
+"$load" "$(cat "$work/port")" 20 20000 0 / || true
+echo "catalogue RSS: $(rss)"
