@@ -68,8 +68,14 @@ TEST(TrackFileName, LongNamesAreCutOnCharacterBoundariesToFitTheDisk) {
 }
 
 TEST(TrackFileName, HostileBytesNeverMakeANameTooLongOrWithASlash) {
-  const std::vector<std::string> units = {
-      "\xC1/", "\x81", "\xFF", "\x81\x30", "\xC1\n", "\x80" "a", gbk("歌") + "\xFE"};
+  const std::vector<std::string> units = {"\xC1/",
+                                          "\x81",
+                                          "\xFF",
+                                          "\x81\x30",
+                                          "\xC1\n",
+                                          "\x80"
+                                          "a",
+                                          gbk("歌") + "\xFE"};
   for (const auto& unit : units) {
     for (int repeat = 60; repeat < 260; repeat += 7) {
       std::string song;
