@@ -17,9 +17,11 @@ struct RangeDecision {
   std::int64_t length = 0;
 };
 
-// Understands "bytes=a-b", "bytes=a-" and "bytes=-n". Ranges that cannot be
-// parsed, several ranges, and a start past the end of the range are ignored
-// (the whole file is sent), as HTTP allows; an end past the file is cut to it.
+// Understands "bytes=a-b", "bytes=a-" and "bytes=-n" (the unit in any case).
+// Ranges that cannot be parsed, other units, several ranges, and an end before
+// the start are ignored (the whole file is sent), as HTTP allows; an end past
+// the file, however many digits it has, is cut to it; a start past the end is
+// unsatisfiable.
 RangeDecision decide_range(std::string_view header, std::int64_t size);
 
 }  // namespace server

@@ -17,6 +17,10 @@ namespace {
 
 // A file younger than this at scan time may still be being copied in.
 constexpr std::int64_t kSettleNs = 5'000'000'000;
+// Without folder watches, folders are looked at no more often than this.
+constexpr std::int64_t kFolderCheckNs = 1'000'000'000;
+// Records of files no scan has found for this long are dropped.
+constexpr std::int64_t kForgetAfterMs = 90LL * 24 * 3600 * 1000;
 
 std::int64_t now_ms() {
   using namespace std::chrono;
@@ -56,6 +60,14 @@ bool has_mp3_extension(std::string_view name) {
 bool is_hidden(const fs::path& p) {
   const std::string name = p.filename().string();
   return !name.empty() && name[0] == '.';
+}
+
+// True when no part of `rel` (relative to the music folder) is hidden.
+bool visible_path(const fs::path& rel) {
+  return std::none_of(rel.begin(), rel.end(), [](const fs::path& part) {
+    const std::string name = part.string();
+    return !name.empty() && name[0] == '.';
+  });
 }
 
 // "song - singer" from a file name; the singer is what follows the last " - ".
@@ -122,11 +134,16 @@ std::shared_ptr<const Snapshot> Library::snapshot() const {
 void Library::refresh_if_changed() {
   std::lock_guard lock(scan_mutex_);
   bool changed = false;
-  for (const auto& [folder, mtime] : folder_times_) {
-    const FileStat st = stat_of(folder);
-    if (!st.ok || st.mtime_ns != mtime) {
-      changed = true;
-      break;
+  if (watch_.working()) {
+    changed = watch_.changed();
+  } else if (const std::int64_t now = now_ns(); now - last_folder_check_ns_ >= kFolderCheckNs) {
+    last_folder_check_ns_ = now;
+    for (const auto& [folder, mtime] : folder_times_) {
+      const FileStat st = stat_of(folder);
+      if (!st.ok || st.mtime_ns != mtime) {
+        changed = true;
+        break;
+      }
     }
   }
   for (size_t i = 0; !changed && i < unsettled_.size(); ++i) {
@@ -152,6 +169,9 @@ void Library::scan_locked() {
   const std::int64_t scan_ns = now_ns();
   const std::int64_t scan_ms = now_ms();
 
+  // Watching starts before the walk, so nothing that changes during it is missed.
+  watch_.restart();
+  watch_.add(root_);
   folders.emplace_back(root_, stat_of(root_).mtime_ns);
   std::error_code ec;
   fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ec);
@@ -164,8 +184,11 @@ void Library::scan_locked() {
     if (it->is_symlink(ec)) {
       // Links are followed only to files that are themselves inside the folder.
       if (!has_mp3_extension(p.filename().string())) continue;
+      // A link is a track only when what it names would be one itself: an
+      // MP3 that is not hidden.
       const fs::path target = fs::canonical(p, ec);
-      if (ec || !contains(target)) {
+      if (ec || !contains(target) || !has_mp3_extension(target.filename().string()) ||
+          !visible_path(target.lexically_relative(root_))) {
         ec.clear();
         continue;
       }
@@ -173,6 +196,7 @@ void Library::scan_locked() {
     const FileStat st = stat_of(p);
     if (!st.ok) continue;
     if (st.is_dir) {
+      watch_.add(p);
       folders.emplace_back(p, st.mtime_ns);
       continue;
     }
@@ -187,7 +211,8 @@ void Library::scan_locked() {
     } else {
       t = make_track(p, rel, st);
     }
-    const TrackRecord record = store_.assign(rel, first_index_ ? st.mtime_ns / 1'000'000 : scan_ms);
+    const TrackRecord record =
+        store_.assign(rel, first_index_ ? st.mtime_ns / 1'000'000 : scan_ms, scan_ms);
     t.rid = record.rid;
     t.added_ms = record.added_ms;
     if (scan_ns - st.mtime_ns < kSettleNs) unsettled.push_back({p, st.size, st.mtime_ns});
@@ -202,6 +227,10 @@ void Library::scan_locked() {
     return;
   }
 
+  // Only a whole walk may forget: files gone for a long time lose their ids and
+  // counts, so the state does not grow for ever; a folder away for a while
+  // (an unplugged disc) keeps them.
+  store_.forget_unseen(scan_ms - kForgetAfterMs);
   std::sort(next->tracks.begin(), next->tracks.end(),
             [](const Track& a, const Track& b) { return a.rel_path < b.rel_path; });
   for (size_t i = 0; i < next->tracks.size(); ++i) next->by_rid[next->tracks[i].rid] = i;
@@ -255,6 +284,11 @@ std::optional<fs::path> Library::resolve_media_path(std::string_view rel_path) c
   std::error_code ec;
   const fs::path file = fs::canonical(root_ / fs::path(std::string(rel_path)), ec);
   if (ec || !contains(file) || !fs::is_regular_file(file, ec)) return std::nullopt;
+  // Through a link the real file must be one the catalogue would list too.
+  if (!has_mp3_extension(file.filename().string()) ||
+      !visible_path(file.lexically_relative(root_))) {
+    return std::nullopt;
+  }
   return file;
 }
 

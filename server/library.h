@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/folder_watch.h"
 #include "server/rid_store.h"
 
 namespace server {
@@ -57,7 +58,9 @@ class Library {
 
   // Rescans when a folder below the music folder changed, or a file that was
   // still being written at the last scan changed, since the last scan. Cheap
-  // otherwise (one stat per folder). Blocks while a scan runs.
+  // otherwise, however large the library: the folders are watched (inotify);
+  // where they cannot be, they are looked at no more than once a second.
+  // Blocks while a scan runs.
   void refresh_if_changed();
   // Walks the whole folder again, re-reading the tags of changed files.
   void rescan();
@@ -91,6 +94,8 @@ class Library {
 
   std::mutex scan_mutex_;
   std::vector<std::pair<std::filesystem::path, std::int64_t>> folder_times_;
+  FolderWatch watch_;
+  std::int64_t last_folder_check_ns_ = 0;
   struct Unsettled {
     std::filesystem::path file;
     std::int64_t size;

@@ -1,7 +1,10 @@
 #include "server/options.h"
 
+#include "server/address_filter.h"
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -56,6 +59,28 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
       {"--port-file", [&](const std::string& v) { return !(out.port_file = v).empty(); }},
       {"--rescan",
        [&](const std::string& v) { return parse_int(v, 0, 86400, out.rescan_seconds); }},
+      {"--allow",
+       [&](const std::string& v) {
+         out.allow += (out.allow.empty() ? "" : ",") + v;
+         return AddressFilter().add(v);
+       }},
+      {"--secret",
+       [&](const std::string& v) {
+         out.secret = v;
+         // It becomes a path segment and part of every link: URL-safe characters only.
+         return !v.empty() && v.size() <= 200 &&
+                std::all_of(v.begin(), v.end(),
+                            [](char c) {
+                              return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                     (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
+                                     c == '~';
+                            }) &&
+                v != "." && v != "..";
+       }},
+      {"--header-timeout",
+       [&](const std::string& v) { return parse_int(v, 1, 3600, out.header_seconds); }},
+      {"--per-address",
+       [&](const std::string& v) { return parse_int(v, 1, 10000, out.per_address); }},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -120,6 +145,18 @@ std::string usage_text() {
          "  --log FILE          append the request log to FILE (default: standard error)\n"
          "  --port-file FILE    write the port to FILE once listening\n"
          "  --rescan SECONDS    full rescan period (default 30; 0: only on folder changes)\n"
+         "  --allow RANGES      client addresses served, comma-separated ranges such as\n"
+         "                      192.168.1.0/24 or fd00::/8; may be repeated (default:\n"
+         "                      loopback when listening on loopback, else loopback and\n"
+         "                      the private ranges 10/8, 172.16/12, 192.168/16,\n"
+         "                      169.254/16, fc00::/7, fe80::/10)\n"
+         "  --secret WORD       serve every route below /WORD and put it in every link;\n"
+         "                      point the player at http://host:port/WORD\n"
+         "  --per-address N     open connections allowed from one address (default 64)\n"
+         "  --header-timeout SECONDS\n"
+         "                      time a client has for each request's headers, counted\n"
+         "                      from connecting or from the end of the previous reply;\n"
+         "                      also the time an idle connection is kept (default 10)\n"
          "  --help, --version\n";
 }
 

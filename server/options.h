@@ -16,6 +16,10 @@ struct Options {
   std::string log_file;             // --log FILE: request log (default standard error)
   std::filesystem::path port_file;  // --port-file FILE: the bound port, written once listening
   int rescan_seconds = 30;          // --rescan SECONDS: full rescan period, 0 = never
+  std::string allow;                // --allow RANGES: client address ranges (comma-separated)
+  std::string secret;               // --secret WORD: path prefix of every route and link
+  int per_address = 64;             // --per-address N: open connections from one address
+  int header_seconds = 10;          // --header-timeout SECONDS: time to send a request's headers
   bool help = false;
   bool version = false;
 };

@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -45,6 +48,37 @@ std::string percent_decode(const std::string& s) {
   return out;
 }
 
+// A whole number member within [min, max]; nothing when it is missing, of
+// another type, fractional or out of range.
+std::optional<std::int64_t> whole_member(const nlohmann::json& record, const char* name,
+                                         std::int64_t min, std::int64_t max) {
+  const auto it = record.find(name);
+  if (it == record.end()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    const auto v = it->get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(max) || static_cast<std::int64_t>(v) < min) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(v);
+  }
+  if (it->is_number_integer()) {
+    const auto v = it->get<std::int64_t>();
+    if (v < min || v > max) return std::nullopt;
+    return v;
+  }
+  return std::nullopt;
+}
+
+std::int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A record's "seen" time is written again at most this often, so a running
+// service does not rewrite its state after every scan.
+constexpr std::int64_t kSeenResolutionMs = 24LL * 3600 * 1000;
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
 }  // namespace
 
 RidStore::RidStore(std::filesystem::path file) : file_(std::move(file)) {}
@@ -69,16 +103,19 @@ bool RidStore::load(std::string& error) {
     error = file_.string() + " is not a catalogue state file";
     return false;
   }
+  // Values of the wrong type or out of range are dropped one by one, so a
+  // hand-edited file keeps everything that is still sound.
+  const std::int64_t loaded_ms = now_ms();
   for (const auto& t : doc["tracks"]) {
-    if (!t.is_object() || !t.contains("path") || !t["path"].is_string() || !t.contains("rid") ||
-        !t["rid"].is_number_unsigned()) {
-      continue;
-    }
+    if (!t.is_object() || !t.contains("path") || !t["path"].is_string()) continue;
+    const auto rid = whole_member(t, "rid", 1, std::numeric_limits<std::uint32_t>::max());
+    if (!rid || used_.count(static_cast<std::uint32_t>(*rid))) continue;
     TrackRecord r;
-    r.rid = t["rid"].get<std::uint32_t>();
-    if (r.rid == 0 || used_.count(r.rid)) continue;
-    r.added_ms = t.value("added", std::int64_t{0});
-    r.plays = t.value("plays", std::int64_t{0});
+    r.rid = static_cast<std::uint32_t>(*rid);
+    r.added_ms = whole_member(t, "added", 0, kMax).value_or(0);
+    r.plays = whole_member(t, "plays", 0, kMax).value_or(0);
+    // Older files have no "seen": count their records as seen now.
+    r.seen_ms = whole_member(t, "seen", 0, kMax).value_or(loaded_ms);
     records_[percent_decode(t["path"].get<std::string>())] = r;
     used_.insert(r.rid);
   }
@@ -90,12 +127,18 @@ bool RidStore::empty() const {
   return records_.empty();
 }
 
-TrackRecord RidStore::assign(const std::string& key, std::int64_t added_ms) {
+TrackRecord RidStore::assign(const std::string& key, std::int64_t added_ms, std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
-  if (const auto it = records_.find(key); it != records_.end()) return it->second;
+  if (const auto it = records_.find(key); it != records_.end()) {
+    if (now_ms - it->second.seen_ms >= kSeenResolutionMs) {
+      it->second.seen_ms = now_ms;
+      dirty_ = true;
+    }
+    return it->second;
+  }
   std::uint32_t rid = rid_for(key);
   while (used_.count(rid)) rid = rid + 1 >= kFirstRid + kRidSpan ? kFirstRid : rid + 1;
-  TrackRecord r{rid, added_ms, 0};
+  TrackRecord r{rid, added_ms, 0, now_ms};
   records_[key] = r;
   used_.insert(rid);
   dirty_ = true;
@@ -108,9 +151,22 @@ std::optional<TrackRecord> RidStore::find(const std::string& key) const {
   return std::nullopt;
 }
 
+void RidStore::forget_unseen(std::int64_t before_ms) {
+  std::lock_guard lock(mutex_);
+  for (auto it = records_.begin(); it != records_.end();) {
+    if (it->second.seen_ms < before_ms) {
+      used_.erase(it->second.rid);
+      it = records_.erase(it);
+      dirty_ = true;
+    } else {
+      ++it;
+    }
+  }
+}
+
 void RidStore::add_play(const std::string& key) {
   std::lock_guard lock(mutex_);
-  if (const auto it = records_.find(key); it != records_.end()) {
+  if (const auto it = records_.find(key); it != records_.end() && it->second.plays < kMax) {
     ++it->second.plays;
     dirty_ = true;
   }
@@ -130,7 +186,8 @@ bool RidStore::save_if_dirty(std::string& error) {
       tracks.push_back({{"path", percent_encode_path(entry->first)},
                         {"rid", entry->second.rid},
                         {"added", entry->second.added_ms},
-                        {"plays", entry->second.plays}});
+                        {"plays", entry->second.plays},
+                        {"seen", entry->second.seen_ms}});
     }
     text = nlohmann::json{{"format", 1}, {"tracks", tracks}}.dump(1) + "\n";
     dirty_ = false;

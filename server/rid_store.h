@@ -17,6 +17,7 @@ struct TrackRecord {
   std::uint32_t rid = 0;
   std::int64_t added_ms = 0;  // milliseconds since the epoch
   std::int64_t plays = 0;
+  std::int64_t seen_ms = 0;  // when a scan last found the file
 };
 
 class RidStore {
@@ -30,9 +31,12 @@ class RidStore {
   bool empty() const;
   const std::filesystem::path& file() const { return file_; }
 
-  // The record of `key`; a key seen for the first time gets a new id (derived
-  // from the key, so ids mostly survive even a lost state file) and `added_ms`.
-  TrackRecord assign(const std::string& key, std::int64_t added_ms);
+  // The record of `key`, noting that the file exists at `now_ms`; a key seen for
+  // the first time gets a new id (derived from the key, so ids mostly survive
+  // even a lost state file) and `added_ms`.
+  TrackRecord assign(const std::string& key, std::int64_t added_ms, std::int64_t now_ms);
+  // Drops the records of files no scan has found since `before_ms`.
+  void forget_unseen(std::int64_t before_ms);
   std::optional<TrackRecord> find(const std::string& key) const;
   void add_play(const std::string& key);
 

@@ -1,148 +1,40 @@
 #include "server/service.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <cstdarg>
 #include <fstream>
-#include <optional>
 #include <sstream>
-#include <vector>
+#include <thread>
+#include <unordered_set>
 
-#include "server/byte_range.h"
-#include "server/lrc.h"
-#include "server/placeholder_cover.h"
-#include "server/replies.h"
-#include "server/search.h"
-#include "server/tag_reader.h"
+#include "server/address_filter.h"
+#include "server/routes.h"
 #include "server/text_codec.h"
-#include "text/ascii.h"
-#include "text/utf8.h"
 
 namespace server {
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr const char* kJson = "application/json; charset=utf-8";
-constexpr int kRecentChart = 93;
-constexpr int kMostPlayedChart = 158;
-constexpr std::int64_t kMaxPageSize = 300;
-constexpr std::uintmax_t kMaxLyricBytes = 1 << 20;
-constexpr size_t kChunkBytes = 64 * 1024;
+using Clock = std::chrono::steady_clock;
 
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// A query number, or `fallback` when missing or not a number.
-std::int64_t int_param(const httplib::Request& req, const char* name, std::int64_t fallback) {
-  const std::string text = req.get_param_value(name);
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return fallback;
-  return v;
-}
-
-// A track id as the player sends it: digits, possibly with the "MUSIC_" prefix.
-std::optional<std::uint32_t> rid_param(const httplib::Request& req, const char* name) {
-  std::string text = req.get_param_value(name);
-  if (text.rfind("MUSIC_", 0) == 0) text.erase(0, 6);
-  std::uint32_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return v;
-}
-
-// The value of cookie `name` in the request's Cookie headers, or nullopt.
-std::optional<std::string> cookie(const httplib::Request& req, const std::string& name) {
-  const size_t count = req.get_header_value_count("Cookie");
-  for (size_t i = 0; i < count; ++i) {
-    std::stringstream all(req.get_header_value("Cookie", i));
-    std::string pair;
-    while (std::getline(all, pair, ';')) {
-      const auto eq = pair.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = pair.substr(0, eq);
-      key.erase(0, key.find_first_not_of(' '));
-      key.erase(key.find_last_not_of(' ') + 1);
-      if (key != name) continue;
-      std::string value = pair.substr(eq + 1);
-      value.erase(0, value.find_first_not_of(' '));
-      value.erase(value.find_last_not_of(' ') + 1);
-      return value;
-    }
-  }
-  return std::nullopt;
-}
-
-bool safe_host(const std::string& host) {
-  if (host.empty() || host.size() > 255) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-' || c == ':' || c == '[' || c == ']' || c == '_';
-  });
-}
-
-std::string sniff_image_type(const std::string& bytes, const std::string& declared) {
-  if (bytes.rfind("\xFF\xD8\xFF", 0) == 0) return "image/jpeg";
-  if (bytes.rfind("\x89PNG", 0) == 0) return "image/png";
-  if (bytes.rfind("GIF8", 0) == 0) return "image/gif";
-  if (bytes.size() > 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0) {
-    return "image/webp";
-  }
-  return declared.rfind("image/", 0) == 0 ? declared : "application/octet-stream";
-}
-
-std::optional<std::string> read_small_file(const fs::path& file, std::uintmax_t limit) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size > limit) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
-}
-
-// The ".lrc" beside `track`: same name, extension in any case.
-std::optional<fs::path> lyric_file_of(const fs::path& track) {
-  fs::path exact = track;
-  exact.replace_extension(".lrc");
-  std::error_code ec;
-  if (fs::is_regular_file(exact, ec)) return exact;
-  const std::string wanted = text::ascii_lowercase(exact.filename().string());
-  for (fs::directory_iterator it(track.parent_path(), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (text::ascii_lowercase(it->path().filename().string()) == wanted &&
-        it->is_regular_file(ec)) {
-      return it->path();
-    }
-  }
-  return std::nullopt;
-}
-
-// A picture file that names itself the cover of everything in its folder.
-std::optional<fs::path> folder_cover_of(const fs::path& track) {
-  static const char* const kNames[] = {"cover.jpg", "folder.jpg", "front.jpg",
-                                       "cover.png", "folder.png", "front.png"};
-  std::error_code ec;
-  std::vector<fs::path> found(std::size(kNames));
-  for (fs::directory_iterator it(track.parent_path(), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = text::ascii_lowercase(it->path().filename().string());
-    for (size_t i = 0; i < std::size(kNames); ++i) {
-      if (name == kNames[i] && it->is_regular_file(ec)) found[i] = it->path();
-    }
-  }
-  for (const auto& f : found) {
-    if (!f.empty()) return f;
-  }
-  return std::nullopt;
-}
+// Slow and idle clients cost a socket each, never a thread: the server runs a
+// few event loops (epoll), each serving many connections.
+constexpr unsigned kEventThreads = 4;
+constexpr int kListenBacklog = 1024;
+// A client that takes no part in its connection for this long (e.g. does not
+// read a file it asked for) loses it.
+constexpr unsigned kIdleSeconds = 60;
+constexpr size_t kRequestMemory = 64 * 1024;
 
 const char* status_text(int status) {
   switch (status) {
@@ -154,10 +46,8 @@ const char* status_text(int status) {
       return "Not Found";
     case 405:
       return "Method Not Allowed";
-    case 413:
-      return "Payload Too Large";
-    case 414:
-      return "URI Too Long";
+    case 416:
+      return "Range Not Satisfiable";
     case 500:
       return "Internal Server Error";
     default:
@@ -165,248 +55,320 @@ const char* status_text(int status) {
   }
 }
 
-// The time a request started, for the log line; set before routing.
-thread_local std::chrono::steady_clock::time_point request_start;
-thread_local bool request_started = false;
+std::string address_text(const sockaddr* address) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (!address) return text;
+  if (address->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+  } else if (address->sa_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+    if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+      inet_ntop(AF_INET, v6->sin6_addr.s6_addr + 12, text, sizeof text);
+    } else {
+      inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> read_text_file(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One open connection, watched for the header deadline.
+struct Connection {
+  int fd = -1;
+  bool in_request = false;          // headers complete, reply under way
+  Clock::time_point waiting_since;  // connected or last reply finished
+  bool cut = false;
+};
+
+// One request, from its request line to the end of its reply.
+struct Exchange {
+  std::string target;
+  bool headers_seen = false;
+  Clock::time_point start = Clock::now();
+};
 
 }  // namespace
 
 struct CatalogueService::Impl {
-  Impl(const Options& o, Library& l, RequestLog& g) : options(o), library(l), log(g) {}
+  Impl(const Options& o, Library& l, RequestLog& g) : options(o), log(g), routes(o, l, g) {}
+  ~Impl() {
+    if (daemon) MHD_stop_daemon(daemon);
+    if (listen_fd >= 0) ::close(listen_fd);
+    stop_sweeper();
+  }
 
   const Options& options;
-  Library& library;
   RequestLog& log;
-  std::unique_ptr<httplib::Server> http;
+  CatalogueRoutes routes;
+  AddressFilter allowed;
+  int listen_fd = -1;  // ours until the daemon starts
   int port = 0;
+  MHD_Daemon* daemon = nullptr;
+  std::string cert_pem, key_pem;
 
-  std::string base_url(const httplib::Request& req) const {
-    if (!options.base_url.empty()) return options.base_url;
-    const std::string scheme = options.cert.empty() ? "http://" : "https://";
-    const std::string host = req.get_header_value("Host");
-    if (safe_host(host)) return scheme + host;
-    std::string listen =
-        options.host == "0.0.0.0" || options.host == "::" ? "127.0.0.1" : options.host;
-    if (listen.find(':') != std::string::npos) listen = "[" + listen + "]";
-    return scheme + listen + ":" + std::to_string(port);
+  std::mutex state_mutex;
+  std::condition_variable state_changed;
+  bool stopping = false;
+  bool sweeper_done = false;
+  std::thread sweeper;
+
+  std::mutex connections_mutex;
+  std::unordered_set<Connection*> connections;
+
+  bool open_listen_socket(std::string& error);
+  bool start(std::string& error);
+  void sweep_loop();
+  void stop_sweeper() {
+    {
+      std::lock_guard lock(state_mutex);
+      sweeper_done = true;
+    }
+    state_changed.notify_all();
+    if (sweeper.joinable()) sweeper.join();
   }
 
-  ReplyContext context(const httplib::Request& req) const { return {base_url(req), now_ms()}; }
-
-  static void send_json(httplib::Response& res, const std::string& text) {
-    res.set_content(text, kJson);
+  static MHD_Result accept_policy(void* cls, const sockaddr* address, socklen_t) {
+    return static_cast<Impl*>(cls)->allowed.allows(address) ? MHD_YES : MHD_NO;
   }
 
-  void search(const httplib::Request& req, httplib::Response& res) {
-    library.refresh_if_changed();
-    std::string key = req.get_param_value("key");
-    if (!text::is_valid_utf8(key)) key = gb18030_to_utf8(key);
-    const std::int64_t page = std::max<std::int64_t>(1, int_param(req, "pageNo", 1));
-    const std::int64_t size =
-        std::clamp<std::int64_t>(int_param(req, "pageSize", 30), 1, kMaxPageSize);
-    const auto snap = library.snapshot();
-    const auto found = find_tracks(*snap, key);
-    send_json(res, search_reply(page_of(found, page, size), found.size(), context(req)));
+  static void notify_connection(void* cls, MHD_Connection* connection, void** socket_context,
+                                MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* c = new Connection;
+      if (const auto* info =
+              MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+        c->fd = info->connect_fd;
+        // Headers and body go out as soon as they are written, not 40 ms later.
+        const int one = 1;
+        setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      }
+      c->waiting_since = Clock::now();
+      std::lock_guard lock(self->connections_mutex);
+      self->connections.insert(c);
+      *socket_context = c;
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      // The library closes the socket only after this returns, so the sweeper,
+      // which holds the same lock, never touches a reused descriptor.
+      auto* c = static_cast<Connection*>(*socket_context);
+      if (!c) return;
+      std::lock_guard lock(self->connections_mutex);
+      self->connections.erase(c);
+      delete c;
+      *socket_context = nullptr;
+    }
   }
 
-  void link(const httplib::Request& req, httplib::Response& res) {
-    library.refresh_if_changed();
-    const auto snap = library.snapshot();
-    const auto rid = rid_param(req, "rid");
-    const Track* track = rid ? snap->find(*rid) : nullptr;
-    // A HEAD request only looks; a play is a link handed out.
-    if (track && req.method == "GET") library.count_play(track->rid);
-    send_json(res, link_reply(track, context(req)));
+  static Connection* connection_of(MHD_Connection* connection) {
+    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Connection*>(info->socket_context) : nullptr;
   }
 
-  void chart(const httplib::Request& req, httplib::Response& res) {
-    const ReplyContext ctx = context(req);
-    const std::string csrf = req.get_header_value("csrf");
-    if (csrf.empty()) return send_json(res, csrf_missing_reply(ctx));
-    if (cookie(req, "kw_token") != csrf) return send_json(res, csrf_invalid_reply(ctx));
+  static void* request_line(void*, const char* uri, MHD_Connection*) {
+    auto* exchange = new Exchange;
+    exchange->target = uri ? uri : "";
+    return exchange;
+  }
 
-    library.refresh_if_changed();
-    const auto snap = library.snapshot();
-    const std::int64_t bang = int_param(req, "bangId", 0);
-    std::vector<const Track*> chart;
-    if (bang == kRecentChart) {
-      chart = recent_tracks(*snap);
-    } else if (bang == kMostPlayedChart) {
-      chart = most_played_tracks(*snap, library.play_counts());
+  static void request_completed(void* cls, MHD_Connection* connection, void** request_context,
+                                MHD_RequestTerminationCode) {
+    auto* self = static_cast<Impl*>(cls);
+    delete static_cast<Exchange*>(*request_context);
+    *request_context = nullptr;
+    std::lock_guard lock(self->connections_mutex);
+    if (Connection* c = connection_of(connection)) {
+      c->in_request = false;
+      c->waiting_since = Clock::now();
+    }
+  }
+
+  static MHD_Result add_header(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<NameValues*>(cls)->emplace_back(key ? key : "", value ? value : "");
+    return MHD_YES;
+  }
+
+  static MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method,
+                           const char*, const char*, size_t* upload_size, void** request_context) {
+    auto* self = static_cast<Impl*>(cls);
+    auto* exchange = static_cast<Exchange*>(*request_context);
+    if (!exchange) *request_context = exchange = new Exchange;
+    if (!exchange->headers_seen) {
+      // The library calls once when the headers are in; answering then would
+      // end the connection after the reply, so the reply waits for the next call.
+      exchange->headers_seen = true;
+      return MHD_YES;
+    }
+    {
+      std::lock_guard lock(self->connections_mutex);
+      if (Connection* c = connection_of(connection)) c->in_request = true;
+    }
+    // Request bodies are not used; whatever was sent is dropped.
+    *upload_size = 0;
+
+    HttpRequest req;
+    req.method = method ? method : "";
+    req.target = exchange->target;
+    parse_target(req.target, req.path, req.query);
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, add_header, &req.headers);
+    if (const auto* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+      req.remote_addr = address_text(info->client_addr);
+    }
+    HttpReply reply = self->routes.handle(req);
+    if (reply.status >= 400 && reply.body.empty() && reply.status != 416) {
+      reply.body = std::to_string(reply.status) + " " + status_text(reply.status) + "\n";
+      reply.content_type = "text/plain; charset=utf-8";
+    }
+
+    MHD_Response* response = nullptr;
+    std::int64_t bytes = static_cast<std::int64_t>(reply.body.size());
+    if (reply.file_fd >= 0 && reply.file_length > 0) {
+      bytes = reply.file_length;
+      const int fd = reply.release_file();
+      response = MHD_create_response_from_fd_at_offset64(
+          static_cast<std::uint64_t>(bytes), fd, static_cast<std::uint64_t>(reply.file_offset));
+      if (!response) ::close(fd);
     } else {
-      return send_json(res, chart_unknown_reply(ctx));
+      if (reply.file_fd >= 0) bytes = 0;
+      response = MHD_create_response_from_buffer(reply.body.size(), reply.body.data(),
+                                                 MHD_RESPMEM_MUST_COPY);
     }
-    const std::int64_t page = std::max<std::int64_t>(1, int_param(req, "pn", 1));
-    const std::int64_t size = std::clamp<std::int64_t>(int_param(req, "rn", 30), 1, kMaxPageSize);
-    send_json(res, chart_reply(page_of(chart, page, size), chart.size(), ctx));
+    if (!response) return MHD_NO;
+    if (!reply.content_type.empty()) {
+      MHD_add_response_header(response, "Content-Type", reply.content_type.c_str());
+    }
+    for (const auto& [name, value] : reply.headers) {
+      MHD_add_response_header(response, name.c_str(), value.c_str());
+    }
+    const MHD_Result queued =
+        MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+    MHD_destroy_response(response);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange->start);
+    self->log.request(req.remote_addr, req.method, req.target, reply.status, bytes,
+                      elapsed.count());
+    return queued;
   }
 
-  void lyric(const httplib::Request& req, httplib::Response& res) {
-    library.refresh_if_changed();
-    const auto snap = library.snapshot();
-    const auto rid = rid_param(req, "musicId");
-    const Track* track = rid ? snap->find(*rid) : nullptr;
-    if (!track) return send_json(res, lyric_unknown_reply(context(req)));
-    std::vector<LyricLine> lines;
-    if (const auto file = lyric_file_of(track->file)) {
-      if (const auto bytes = read_small_file(*file, kMaxLyricBytes)) {
-        lines = parse_lrc(text_file_to_utf8(*bytes));
-      }
-    }
-    send_json(res, lyric_reply(*track, lines, context(req)));
-  }
-
-  void media(const httplib::Request& req, httplib::Response& res) {
-    // httplib 0.11 applies a parsed range a second time after the handler and
-    // reads past the end for ranges beyond the file; this handler answers ranges
-    // itself, so it takes them away from the library. The request object is not
-    // const where httplib owns it.
-    const_cast<httplib::Request&>(req).ranges.clear();
-    const auto file = library.resolve_media_path(req.matches[1].str());
-    if (!file) {
-      res.status = 404;
-      return;
-    }
-    std::error_code ec;
-    const auto size = static_cast<std::int64_t>(fs::file_size(*file, ec));
-    auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
-    if (ec || !*stream) {
-      res.status = 404;
-      return;
-    }
-    const RangeDecision range = decide_range(req.get_header_value("Range"), size);
-    std::int64_t first = 0;
-    std::int64_t length = size;
-    if (range.kind == RangeDecision::kUnsatisfiable) {
-      res.status = 416;
-      res.set_header("Content-Range", "bytes */" + std::to_string(size));
-      return;
-    }
-    if (range.kind == RangeDecision::kPartial) {
-      first = range.first;
-      length = range.length;
-      res.status = 206;
-      res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                          std::to_string(first + length - 1) + "/" +
-                                          std::to_string(size));
-    } else {
-      res.status = 200;
-    }
-    if (length == 0) {
-      res.set_content("", "audio/mpeg");
-      return;
-    }
-    res.set_content_provider(
-        static_cast<size_t>(length), "audio/mpeg",
-        [stream, first, length](size_t offset, size_t want, httplib::DataSink& sink) {
-          std::vector<char> buffer(std::min(want, kChunkBytes));
-          const auto at = first + static_cast<std::int64_t>(offset);
-          if (static_cast<std::int64_t>(offset) >= length) return false;
-          stream->clear();
-          stream->seekg(at);
-          stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-          const auto got = stream->gcount();
-          // A file cut short while being sent ends the connection.
-          if (got <= 0) return false;
-          return sink.write(buffer.data(), static_cast<size_t>(got));
-        });
-  }
-
-  void cover(const httplib::Request& req, httplib::Response& res) {
-    library.refresh_if_changed();
-    const auto snap = library.snapshot();
-    std::uint32_t rid = 0;
-    const std::string text = req.matches[1].str();
-    std::from_chars(text.data(), text.data() + text.size(), rid);
-    const Track* track = snap->find(rid);
-    if (!track) {
-      res.status = 404;
-      return;
-    }
-    if (track->has_cover) {
-      if (const auto pic = read_embedded_cover(track->file)) {
-        res.set_content(pic->bytes, sniff_image_type(pic->bytes, pic->mime_type));
-        return;
-      }
-    }
-    if (const auto folder = folder_cover_of(track->file)) {
-      std::error_code ec;
-      const fs::path real = fs::canonical(*folder, ec);
-      if (!ec && library.contains(real)) {
-        if (const auto bytes = read_small_file(real, 16u << 20)) {
-          res.set_content(*bytes, sniff_image_type(*bytes, ""));
-          return;
-        }
-      }
-    }
-    res.set_content(placeholder_cover_png(track->rid), "image/png");
-  }
-
-  void index(const httplib::Request&, httplib::Response& res) {
-    library.refresh_if_changed();
-    const auto snap = library.snapshot();
-    res.set_content("tunewell-catalogue: " + std::to_string(snap->tracks.size()) + " tracks\n",
-                    "text/plain; charset=utf-8");
-  }
-
-  void install_routes() {
-    auto& s = *http;
-    using R = const httplib::Request&;
-    using W = httplib::Response&;
-    s.Get("/", [this](R q, W r) { index(q, r); });
-    s.Get("/api/music/list", [this](R q, W r) { search(q, r); });
-    s.Get("/api/music/link", [this](R q, W r) { link(q, r); });
-    s.Get("/api/www/bang/bang/musicList", [this](R q, W r) { chart(q, r); });
-    s.Get("/newh5/singles/songinfoandlrc", [this](R q, W r) { lyric(q, r); });
-    s.Get(R"(/music/(.+))", [this](R q, W r) { media(q, r); });
-    s.Get(R"(/cover/(\d{1,10})(?:\.(?:jpg|png))?)", [this](R q, W r) { cover(q, r); });
-
-    s.set_pre_routing_handler([](R, W) {
-      request_start = std::chrono::steady_clock::now();
-      request_started = true;
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](R, W r) {
-      if (!r.body.empty() || r.has_header("Content-Range") || r.status == 416) {
-        return httplib::Server::HandlerResponse::Unhandled;
-      }
-      r.set_content(std::to_string(r.status) + " " + status_text(r.status) + "\n",
-                    "text/plain; charset=utf-8");
-      return httplib::Server::HandlerResponse::Handled;
-    }));
-    s.set_exception_handler([this](R, W r, std::exception_ptr error) {
-      std::string what = "unknown error";
-      try {
-        if (error) std::rethrow_exception(error);
-      } catch (const std::exception& e) {
-        what = e.what();
-      } catch (...) {
-      }
-      log.note("request failed: " + what);
-      r.status = 500;
-      r.set_content("{\"code\":500,\"msg\":\"internal error\"}", kJson);
-    });
-    s.set_logger([this](R q, const httplib::Response& r) {
-      std::int64_t elapsed = -1;
-      if (request_started) {
-        elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - request_start)
-                      .count();
-        request_started = false;
-      }
-      std::int64_t bytes = static_cast<std::int64_t>(r.body.size());
-      if (r.body.empty() && r.has_header("Content-Length")) {
-        bytes = std::atoll(r.get_header_value("Content-Length").c_str());
-      }
-      log.request(q.remote_addr, q.method, q.target.empty() ? q.path : q.target, r.status, bytes,
-                  elapsed);
-    });
-    s.set_payload_max_length(64 * 1024);
-    s.set_read_timeout(10, 0);
-    s.set_write_timeout(60, 0);
-    s.set_keep_alive_timeout(10);
+  static void library_message(void* cls, const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    static_cast<Impl*>(cls)->log.note("http: " + printable_for_log(line));
   }
 };
+
+bool CatalogueService::Impl::open_listen_socket(std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(options.port);
+  if (getaddrinfo(options.host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+    error = "cannot listen on " + options.host + ":" + service + ": unknown address";
+    return false;
+  }
+  for (addrinfo* a = found; a && listen_fd < 0; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) continue;
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, kListenBacklog) == 0) {
+      listen_fd = fd;
+    } else {
+      ::close(fd);
+    }
+  }
+  freeaddrinfo(found);
+  if (listen_fd < 0) {
+    error = "cannot listen on " + options.host + ":" + service;
+    return false;
+  }
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(listen_fd, reinterpret_cast<sockaddr*>(&bound), &length);
+  port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                     : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  return true;
+}
+
+bool CatalogueService::Impl::start(std::string& error) {
+  // Every connection holds a descriptor; use all the process may have.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  getrlimit(RLIMIT_NOFILE, &files);
+  const auto connection_limit = static_cast<unsigned>(
+      std::min<rlim_t>(4000, files.rlim_cur > 100 ? files.rlim_cur - 64 : 36));
+
+  std::vector<MHD_OptionItem> items = {
+      {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Impl::library_message), this},
+      {MHD_OPTION_LISTEN_SOCKET, listen_fd, nullptr},
+      {MHD_OPTION_THREAD_POOL_SIZE, kEventThreads, nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, connection_limit, nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.per_address, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kRequestMemory), nullptr},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::notify_connection), this},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::request_completed), this},
+      {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::request_line), this},
+  };
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  if (!options.cert.empty()) {
+    const auto cert = read_text_file(options.cert);
+    const auto key = read_text_file(options.key);
+    if (!cert || !key || !MHD_is_feature_supported(MHD_FEATURE_TLS)) {
+      error = "cannot load the certificate " + options.cert + " and key " + options.key;
+      return false;
+    }
+    cert_pem = *cert;
+    key_pem = *key;
+    flags |= MHD_USE_TLS;
+    items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, cert_pem.data()});
+    items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, key_pem.data()});
+  }
+  items.push_back({MHD_OPTION_END, 0, nullptr});
+  daemon = MHD_start_daemon(flags, 0, &Impl::accept_policy, this, &Impl::answer, this,
+                            MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
+  if (!daemon) {
+    error = options.cert.empty()
+                ? "cannot serve on " + options.host + ":" + std::to_string(port)
+                : "cannot load the certificate " + options.cert + " and key " + options.key;
+    return false;
+  }
+  listen_fd = -1;  // the daemon's now
+  sweeper = std::thread([this] { sweep_loop(); });
+  return true;
+}
+
+// Ends connections whose client has not sent a whole request's headers in
+// time: trickling a byte now and then earns no extra time.
+void CatalogueService::Impl::sweep_loop() {
+  const auto deadline = std::chrono::seconds(options.header_seconds);
+  std::unique_lock lock(state_mutex);
+  while (!state_changed.wait_for(lock, std::chrono::milliseconds(250),
+                                 [this] { return sweeper_done; })) {
+    const auto now = Clock::now();
+    std::lock_guard connections_lock(connections_mutex);
+    for (Connection* c : connections) {
+      if (c->in_request || c->cut || c->fd < 0 || now - c->waiting_since < deadline) continue;
+      // The event loop sees the end of the stream and closes the connection.
+      ::shutdown(c->fd, SHUT_RDWR);
+      c->cut = true;
+    }
+  }
+}
 
 CatalogueService::CatalogueService(const Options& options, Library& library, RequestLog& log)
     : impl_(std::make_unique<Impl>(options, library, log)) {}
@@ -414,28 +376,15 @@ CatalogueService::CatalogueService(const Options& options, Library& library, Req
 CatalogueService::~CatalogueService() = default;
 
 bool CatalogueService::bind(std::string& error) {
-  const Options& o = impl_->options;
-  if (o.cert.empty()) {
-    impl_->http = std::make_unique<httplib::Server>();
-  } else {
-    impl_->http = std::make_unique<httplib::SSLServer>(o.cert.c_str(), o.key.c_str());
-  }
-  if (!impl_->http->is_valid()) {
-    error = "cannot load the certificate " + o.cert + " and key " + o.key;
+  if (impl_->options.allow.empty()) {
+    impl_->allowed = AddressFilter::defaults_for(impl_->options.host);
+  } else if (!impl_->allowed.add(impl_->options.allow)) {
+    error = "bad --allow " + impl_->options.allow;
     return false;
   }
-  impl_->install_routes();
-  if (o.port == 0) {
-    impl_->port = impl_->http->bind_to_any_port(o.host);
-    if (impl_->port <= 0) impl_->port = 0;
-  } else if (impl_->http->bind_to_port(o.host, o.port)) {
-    impl_->port = o.port;
-  }
-  if (impl_->port == 0) {
-    error = "cannot listen on " + o.host + ":" + std::to_string(o.port);
-    return false;
-  }
-  return true;
+  if (!impl_->open_listen_socket(error)) return false;
+  impl_->routes.set_port(impl_->port);
+  return impl_->start(error);
 }
 
 int CatalogueService::port() const {
@@ -443,12 +392,22 @@ int CatalogueService::port() const {
 }
 
 bool CatalogueService::run() {
-  return impl_->http && impl_->http->listen_after_bind();
+  if (!impl_->daemon) return false;
+  {
+    std::unique_lock lock(impl_->state_mutex);
+    impl_->state_changed.wait(lock, [this] { return impl_->stopping; });
+  }
+  impl_->stop_sweeper();
+  MHD_stop_daemon(impl_->daemon);
+  impl_->daemon = nullptr;
+  return true;
 }
 
 bool CatalogueService::stop() {
-  if (!impl_->http || !impl_->http->is_running()) return false;
-  impl_->http->stop();
+  std::lock_guard lock(impl_->state_mutex);
+  if (!impl_->daemon) return false;
+  impl_->stopping = true;
+  impl_->state_changed.notify_all();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/tdebuglistener.h>
 
+#include <cstdio>
 #include <string_view>
 
 #include "server/text_codec.h"
@@ -73,7 +74,19 @@ TrackTags read_track_tags(const std::filesystem::path& file) {
   return tags;
 }
 
-std::optional<Picture> read_embedded_cover(const std::filesystem::path& file) {
+std::optional<Picture> read_embedded_cover(const std::filesystem::path& file, size_t max_bytes) {
+  // The tag's size is in its header ("ID3", version, flags, four 7-bit bytes).
+  unsigned char header[10] = {};
+  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+    const size_t got = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    if (got == sizeof header && header[0] == 'I' && header[1] == 'D' && header[2] == '3') {
+      const size_t tag_size = (size_t{header[6]} & 0x7F) << 21 | (size_t{header[7]} & 0x7F) << 14 |
+                              (size_t{header[8]} & 0x7F) << 7 | (size_t{header[9]} & 0x7F);
+      // Frames other than the picture are small; allow them a little room.
+      if (tag_size > max_bytes + (256u << 10)) return std::nullopt;
+    }
+  }
   TagLib::MPEG::File mp3(file.c_str(), false);
   if (!mp3.isValid() || !mp3.hasID3v2Tag()) return std::nullopt;
   const TagLib::ID3v2::AttachedPictureFrame* chosen = nullptr;
@@ -83,7 +96,7 @@ std::optional<Picture> read_embedded_cover(const std::filesystem::path& file) {
     if (!chosen || pic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) chosen = pic;
     if (pic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) break;
   }
-  if (!chosen) return std::nullopt;
+  if (!chosen || chosen->picture().size() > max_bytes) return std::nullopt;
   Picture picture;
   picture.mime_type = chosen->mimeType().to8Bit(true);
   const auto& data = chosen->picture();

@@ -29,7 +29,9 @@ void install_tag_text_handlers();
 
 TrackTags read_track_tags(const std::filesystem::path& file);
 
-// The front cover (or else the first picture) embedded in the file.
-std::optional<Picture> read_embedded_cover(const std::filesystem::path& file);
+// The front cover (or else the first picture) embedded in the file; nothing
+// when the picture, or the whole tag holding it, is larger than `max_bytes`, so
+// a huge tag is never read into memory.
+std::optional<Picture> read_embedded_cover(const std::filesystem::path& file, size_t max_bytes);
 
 }  // namespace server

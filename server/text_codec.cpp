@@ -33,7 +33,12 @@ std::string gb18030_to_utf8(std::string_view bytes) {
 
 std::string text_file_to_utf8(std::string_view bytes) {
   const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-  if (starts("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
+  // A mark followed by bytes that are not UTF-8 is a GBK file saved by a tool that
+  // added the mark anyway.
+  if (starts("\xEF\xBB\xBF")) {
+    const std::string_view rest = bytes.substr(3);
+    return text::is_valid_utf8(rest) ? std::string(rest) : gb18030_to_utf8(rest);
+  }
   if (starts("\xFF\xFE")) return convert(bytes.substr(2), "UTF-16LE", 2);
   if (starts("\xFE\xFF")) return convert(bytes.substr(2), "UTF-16BE", 2);
   if (text::is_valid_utf8(bytes)) return std::string(bytes);

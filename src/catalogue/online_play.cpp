@@ -13,6 +13,7 @@
 #include "net/http_request.h"
 #include "program/texts.h"
 #include "program/units.h"
+#include "text/ascii.h"
 
 namespace catalogue {
 
@@ -30,6 +31,16 @@ std::string track_name(shell::Runtime& ui, shell::UnitRef source, int row) {
   std::string name = ui.cell(source, row, kColumnSong);
   if (source != units::kQueueList) name += " - " + ui.cell(source, row, kColumnSinger);
   return name;
+}
+
+// Links handed out by a service are followed only over the web: a "file:" or
+// other link from a hostile service would make the player open local files.
+bool is_web_link(std::string_view link) {
+  const auto starts = [&](std::string_view scheme) {
+    return link.size() >= scheme.size() &&
+           text::equal_ignoring_case(link.substr(0, scheme.size()), scheme);
+  };
+  return starts("http://") || starts("https://");
 }
 
 // Resolves and opens the link of `rid` for the play intent `ticket`. False
@@ -79,6 +90,7 @@ std::string fetch_play_link(std::string_view rid, net::Failure* failure) {
   json::JsonDocument doc;
   const bool parsed = doc.parse(reply);
   std::string link = doc.get_text("data");
+  if (!is_web_link(link)) link.clear();
   if (failure)
     *failure = args.failure == net::Failure::none && (!parsed || link.empty()) ? net::Failure::cut
                                                                                : args.failure;

@@ -9,7 +9,8 @@
 
 namespace catalogue {
 
-// The play link of track `rid` from the catalogue service; "" on any failure,
+// The play link of track `rid` from the catalogue service; "" on any failure
+// and for any link that is not http(s),
 // and then `*failure` (when given) says why: `cut` for a reply without a link.
 // Any thread; waits for the request.
 std::string fetch_play_link(std::string_view rid, net::Failure* failure = nullptr);
@@ -47,7 +48,8 @@ void queue_double_click(shell::Runtime& ui, shell::ProgramState& state);
 void listen_now(shell::Runtime& ui, shell::ProgramState& state);
 
 // Shows the picture at `url` (JPEG or PNG, read with `read_url_bytes`) in the
-// cover picture box; an empty URL, a failed read or a bad picture clears it.
+// cover picture box; an empty or non-http(s) URL (the transfer takes only
+// those), a failed read or a bad picture clears it.
 void show_cover(shell::Runtime& ui, std::string_view url);
 
 }  // namespace catalogue

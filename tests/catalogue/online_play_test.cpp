@@ -179,6 +179,30 @@ TEST_F(OnlinePlay, AnUnknownTrackSaysItCannotPlayAndAsksForNothingMore) {
   EXPECT_EQ(requests_since_last(), std::vector<std::string>{"/api/music/link"});
 }
 
+// A service whose play links lead to local files: nothing is opened.
+class HostileService : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    start(links.base_url(), catalogue_test::dead_base(), catalogue_test::dead_base());
+  }
+  RecordingServer links;
+};
+
+TEST_F(HostileService, PlayLinksThatAreNotHttpAreRefused) {
+  testing_support::TempDir music;
+  catalogue_test::make_mp3(music.path() / "local.mp3", {"L", "M", "", 1.0});
+  const std::string file = (music.path() / "local.mp3").string();
+  for (const std::string& link :
+       std::vector<std::string>{"file://" + file, "File:" + file, file, "ftp://x/a.mp3"}) {
+    links.route("/api/music/link", Reply::text(R"({"code":200,"data":")" + link + R"("})"));
+    EXPECT_EQ(catalogue::resolve_play_link(*ui, state, "1"), "") << link;
+    EXPECT_EQ(state.play_link, "") << link;
+  }
+  const std::string web = links.base_url() + "/music/a.mp3";
+  links.route("/api/music/link", Reply::text(R"({"code":200,"data":")" + web + R"("})"));
+  EXPECT_EQ(catalogue::resolve_play_link(*ui, state, "1"), web);
+}
+
 // The lyric endpoint's replies as the lyric display receives them.
 class OnlineLyric : public MainWindowTest {
  protected:
@@ -245,14 +269,16 @@ TEST_F(OnlineLyric, CoverPicturesAreShownAndABadOrMissingOneClearsTheBox) {
   };
   const Case cases[] = {
       {"/cover.jpg", true}, {"/page.jpg", false}, {"/gone.jpg", false},
-      {"", false},          {"dead", false},
+      {"", false},          {"dead", false},      {"file", false},
   };
   for (const auto& c : cases) {
     catalogue::show_cover(*ui, png);
     ASSERT_FALSE(shown().empty());
-    const std::string url = c.url == "dead" ? catalogue_test::dead_base() + "/a.jpg"
-                            : c.url.empty() ? ""
-                                            : lyrics.base_url() + c.url;
+    // A picture that exists on disk, named by a link that is not http(s).
+    const std::string url = c.url == "dead"   ? catalogue_test::dead_base() + "/a.jpg"
+                            : c.url == "file" ? "FILE://" + (images.path() / "cover.png").string()
+                            : c.url.empty()   ? ""
+                                              : lyrics.base_url() + c.url;
     catalogue::show_cover(*ui, url);
     EXPECT_EQ(!shown().empty(), c.shows) << c.url;
   }

@@ -33,6 +33,10 @@ TEST(SafeNamePart, ReplacesSlashesAndControlBytesOnly) {
       // GBK characters whose trail byte is "\\" or "[" stay whole.
       {gbk("阿刁 (Live)"), gbk("阿刁 (Live)")},
       {"\x81\x5c", "\x81\x5c"},
+      // A byte of 0x80 and above before "/", NUL or control bytes takes none of them with it.
+      {"\xC1/\xC1/..", "\xC1_\xC1_.."},
+      {std::string("\xC1\0\xC1\n\xC1\t\xC1\x1b", 8), "\xC1_\xC1_\xC1_\xC1_"},
+      {"\xFF\x7F", "\xFF_"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(safe_name_part(c.in), c.out) << c.in;
@@ -61,6 +65,27 @@ TEST(TrackFileName, LongNamesAreCutOnCharacterBoundariesToFitTheDisk) {
   const std::string cut = text::gbk_to_utf8(track_file_name(emoji_song, "", ".mp3"));
   EXPECT_EQ(cut.find('?'), std::string::npos);
   EXPECT_LE(cut.size(), 255u);
+}
+
+TEST(TrackFileName, HostileBytesNeverMakeANameTooLongOrWithASlash) {
+  const std::vector<std::string> units = {"\xC1/",
+                                          "\x81",
+                                          "\xFF",
+                                          "\x81\x30",
+                                          "\xC1\n",
+                                          "\x80"
+                                          "a",
+                                          gbk("歌") + "\xFE"};
+  for (const auto& unit : units) {
+    for (int repeat = 60; repeat < 260; repeat += 7) {
+      std::string song;
+      for (int i = 0; i < repeat; ++i) song += unit;
+      const std::string name = track_file_name(song, unit, ".mp3");
+      EXPECT_LE(text::gbk_to_utf8(name).size(), 255u) << unit << " x" << repeat;
+      EXPECT_EQ(name.find('/'), std::string::npos);
+      EXPECT_EQ(name.find('\n'), std::string::npos);
+    }
+  }
 }
 
 TEST(PathInFolder, RefusesAnythingButOneComponent) {

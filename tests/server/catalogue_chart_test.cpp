@@ -107,7 +107,10 @@ TEST_F(CatalogueChart, RecentChartListsTheNewestAdditionsFirst) {
   EXPECT_EQ(reply["data"]["num"], "5");
   EXPECT_EQ(names_of(reply["data"]["musicList"]), (std::vector<std::string>{"New", "Middle"}));
 
-  for (const auto& item : chart(*client_, 93)["data"]["musicList"]) {
+  // The reply is kept in a variable: a range-for over a member of a temporary
+  // would read freed memory.
+  const auto whole = chart(*client_, 93);
+  for (const auto& item : whole["data"]["musicList"]) {
     EXPECT_TRUE(item["rid"].is_number_unsigned()) << item;
     EXPECT_TRUE(item["duration"].is_number_integer()) << item;
     EXPECT_EQ(item["musicrid"], "MUSIC_" + std::to_string(item["rid"].get<std::uint32_t>()));

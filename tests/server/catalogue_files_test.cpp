@@ -33,6 +33,10 @@ class CatalogueFiles : public testing::Test {
     fs::create_symlink(dir_->path() / "secret.mp3", music / "link.mp3");
     fs::create_symlink(dir_->path(), music / "up");
     testing_support::write_file(music / "notes.lrc", "[00:01.00]lyric");
+    // Links inside the folder named like tracks, to what is not one.
+    fs::create_symlink(music / "notes.lrc", music / "alias.mp3");
+    make_mp3(music / ".hidden.mp3", {"Hidden", "Nobody", "", 1.0, 9});
+    fs::create_symlink(music / ".hidden.mp3", music / "hidden-alias.mp3");
     catalogue_ = new Catalogue(music, dir_->path() / "work");
   }
   static void TearDownTestSuite() {
@@ -85,6 +89,15 @@ TEST_F(CatalogueFiles, RangeRequestsReturnExactlyTheAskedBytes) {
       {"bytes=" + std::to_string(size) + "-", 416, 0, 0},
       {"bytes=" + std::to_string(size + 100) + "-" + std::to_string(size + 200), 416, 0, 0},
       {"bytes=0-1,5-6", 200, 0, size},  // several ranges: the whole file
+      // An invalid range or another unit is ignored; the unit has any case; a
+      // last position past any file is the whole file; a first one past it is not.
+      {"BYTES=0-1", 206, 0, 2},
+      {"items=0-1", 200, 0, size},
+      {"bytes = 0-1", 200, 0, size},
+      {"bytes=abc", 200, 0, size},
+      {"bytes=5-2", 200, 0, size},
+      {"bytes=0-99999999999999999999", 206, 0, size},
+      {"bytes=9223372036854775807-", 416, 0, 0},
   };
   for (const auto& c : cases) {
     const auto res = client_->Get(path, {{"Range", c.range}});
@@ -102,6 +115,19 @@ TEST_F(CatalogueFiles, RangeRequestsReturnExactlyTheAskedBytes) {
                                                             "/" + std::to_string(size))
           << c.range;
     }
+  }
+}
+
+TEST_F(CatalogueFiles, OnlyTheFileRouteLooksAtRanges) {
+  for (const std::string range : {"bytes=5-2", "bytes=0-1", "items=0-1", "bytes=abc"}) {
+    const auto res = client_->Get("/api/music/list?key=&pageNo=1&pageSize=5", {{"Range", range}});
+    ASSERT_TRUE(res) << range;
+    EXPECT_EQ(res->status, 200) << range;
+    EXPECT_FALSE(nlohmann::json::parse(res->body, nullptr, false).is_discarded()) << range;
+    // A HEAD of a file ignores the range too: ranges are defined for GET only.
+    const auto head = client_->Head(path_of_link("Bare"), {{"Range", range}});
+    ASSERT_TRUE(head) << range;
+    EXPECT_EQ(head->status, 200) << range;
   }
 }
 
@@ -127,6 +153,8 @@ TEST_F(CatalogueFiles, RefusesEverythingOutsideTheFolderAndAnythingButMp3s) {
       "/music/link.mp3",       // a symbolic link leading out
       "/music/up/secret.mp3",  // through a linked folder
       "/music/notes.lrc",      // inside, but not an MP3
+      "/music/alias.mp3",      // a link named .mp3 to it
+      "/music/hidden-alias.mp3",
       "/music/.tunewell-catalogue.json",
       "/music/album%00.mp3",
       "/music/missing.mp3",
@@ -149,6 +177,8 @@ TEST_F(CatalogueFiles, RefusesEverythingOutsideTheFolderAndAnythingButMp3s) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 404", 0), 0u) << line << ": " << reply.substr(0, 80);
   }
   EXPECT_EQ(rid_of(*client_, "Secret"), 0u) << "a link leading out is not indexed either";
+  EXPECT_EQ(rid_of(*client_, "Hidden"), 0u) << "nor a link to a hidden file";
+  EXPECT_EQ(rid_of(*client_, "alias"), 0u) << "nor a link to a file that is no MP3";
   const auto plain = client_->Get("/music/album/Plain%20-%20Singer.mp3");
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->status, 200) << "the ordinary path still works";
@@ -182,6 +212,45 @@ TEST_F(CatalogueFiles, CoversComeFromTheTagTheFolderOrAPlaceholder) {
   EXPECT_EQ(unknown->status, 404);
 }
 
+// An ID3v2.3 tag holding one front-cover picture of `picture` bytes.
+std::string id3_with_picture(const std::string& picture) {
+  std::string frame = std::string("\0", 1) + "image/png" + std::string("\0\x03\0", 3) + picture;
+  const auto be32 = [](size_t n) {
+    return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                       static_cast<char>(n >> 8), static_cast<char>(n)};
+  };
+  frame = "APIC" + be32(frame.size()) + std::string(2, '\0') + frame;
+  const size_t n = frame.size();
+  const std::string syncsafe{static_cast<char>((n >> 21) & 0x7F),
+                             static_cast<char>((n >> 14) & 0x7F),
+                             static_cast<char>((n >> 7) & 0x7F), static_cast<char>(n & 0x7F)};
+  return std::string("ID3\x03\0\0", 6) + syncsafe + frame;
+}
+
+TEST(CatalogueCovers, AnEmbeddedPictureOverTheLimitIsNotServed) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  make_mp3(dir.path() / "bare.mp3", {"", "", "", 1.0, 0});
+  const std::string audio = testing_support::read_file(dir.path() / "bare.mp3");
+  const std::string png = server::placeholder_cover_png(3, 32);
+  // Real picture bytes at the front, padded far past the 16 MB folder-picture cap.
+  testing_support::write_file(music / "Huge - Singer.mp3",
+                              id3_with_picture(png + std::string(17 << 20, 'p')) + audio);
+  testing_support::write_file(music / "Small - Singer.mp3", id3_with_picture(png) + audio);
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+
+  const auto small = client->Get("/cover/" + std::to_string(rid_of(*client, "Small")));
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->body, png) << "a picture under the limit is served as it is";
+  const auto rid = rid_of(*client, "Huge");
+  const auto huge = client->Get("/cover/" + std::to_string(rid));
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->status, 200);
+  EXPECT_EQ(huge->body, server::placeholder_cover_png(rid)) << "the placeholder instead";
+}
+
 TEST_F(CatalogueFiles, SurvivesMalformedRequestsAndLogsEachRequestOnce) {
   const std::vector<std::string> junk = {
       "GARBAGE\r\n\r\n",
@@ -207,9 +276,16 @@ TEST_F(CatalogueFiles, SurvivesMalformedRequestsAndLogsEachRequestOnce) {
   const std::vector<std::string> markers = {"marker-one", "marker-two", "marker-three"};
   for (const auto& m : markers) client_->Get("/api/music/list?key=" + m + "&pageNo=1&pageSize=5");
   client_->Get("/cover/1?marker-four");
-  // The line is written once the reply has gone out, so it may trail the reply a little.
+  // Lines may trail their replies and come in any order across threads: wait
+  // until every marker is in (or the test's own time-out ends it).
+  const auto has_all = [](const std::string& text) {
+    for (const char* m : {"marker-one", "marker-two", "marker-three", "marker-four"}) {
+      if (text.find(m) == std::string::npos) return false;
+    }
+    return true;
+  };
   std::string log = catalogue_->log();
-  for (int i = 0; i < 100 && log.find("marker-four") == std::string::npos; ++i) {
+  while (!has_all(log)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     log = catalogue_->log();
   }
@@ -229,7 +305,7 @@ TEST_F(CatalogueFiles, SurvivesMalformedRequestsAndLogsEachRequestOnce) {
   raw_exchange(catalogue_->port(),
                "GET /api/music/list?key=\x1b[2J\x7f HTTP/1.1\r\nConnection: close\r\n\r\n");
   client_->Get("/api/music/list?key=last-marker");
-  for (int i = 0; i < 100 && catalogue_->log().find("last-marker") == std::string::npos; ++i) {
+  while (catalogue_->log().find("last-marker") == std::string::npos) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   log = catalogue_->log();

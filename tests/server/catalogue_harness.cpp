@@ -4,8 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -69,13 +71,24 @@ Catalogue::Catalogue(const fs::path& music, const fs::path& work,
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, stderr_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
+  // The service must not outlive a test that fails or is killed by its time-out
+  // (it would hold the test runner's output pipe): it dies with this process,
+  // and its output goes to a file, never to the inherited pipe.
+  const pid_t parent = getpid();
+  const int err = open(stderr_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    if (err >= 0) {
+      dup2(err, 1);
+      dup2(err, 2);
+    }
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  if (err >= 0) close(err);
+  if (pid_ < 0) {
     pid_ = -1;
     ADD_FAILURE() << "cannot start " << argv[0];
     return;
@@ -218,32 +231,93 @@ std::uint32_t rid_of(httplib::Client& client, const std::string& name) {
   return 0;
 }
 
-std::string raw_exchange(int port, const std::string& bytes, int timeout_ms) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return "";
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+std::string raw_exchange(int port, const std::string& bytes, int timeout_ms, bool* closed) {
+  RawClient client(port);
   std::string reply;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<size_t>(n);
-    }
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      reply.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  close(fd);
+  client.send(bytes);
+  const bool ended = client.read_until_closed(reply, timeout_ms);
+  if (closed) *closed = ended;
   return reply;
+}
+
+RawClient::RawClient(int port, const std::string& source) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  connected_ = bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+               connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+}
+
+RawClient::~RawClient() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool RawClient::send(const std::string& bytes) {
+  size_t sent = 0;
+  while (connected_ && sent < bytes.size()) {
+    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return connected_;
+}
+
+namespace {
+
+// Waits for the socket to become readable; false when `deadline` passes first.
+bool wait_readable(int fd, std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, static_cast<int>(left.count())) > 0;
+}
+
+// How many whole replies `text` holds (status line, headers, Content-Length body).
+size_t whole_replies(const std::string& text) {
+  size_t count = 0, at = 0;
+  for (;;) {
+    const size_t end = text.find("\r\n\r\n", at);
+    if (end == std::string::npos) return count;
+    const std::string head = text.substr(at, end - at);
+    size_t length = 0;
+    const std::regex length_header("\r\ncontent-length: *(\\d+)", std::regex::icase);
+    std::smatch m;
+    if (std::regex_search(head, m, length_header)) length = std::stoul(m[1]);
+    if (text.size() < end + 4 + length) return count;
+    at = end + 4 + length;
+    ++count;
+  }
+}
+
+}  // namespace
+
+bool RawClient::read_until_closed(std::string& out, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buffer[65536];
+  while (connected_ && wait_readable(fd_, deadline)) {
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return true;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return !connected_;
+}
+
+bool RawClient::read_replies(std::string& out, size_t count, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buffer[65536];
+  while (connected_ && whole_replies(out) < count && wait_readable(fd_, deadline)) {
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return whole_replies(out) >= count;
 }
 
 }  // namespace catalogue_test

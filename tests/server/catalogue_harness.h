@@ -83,7 +83,32 @@ std::vector<std::string> names_of(const nlohmann::json& list);
 std::uint32_t rid_of(httplib::Client& client, const std::string& name);
 
 // Sends raw bytes on a new connection and reads until the server closes it or
-// `timeout_ms` passes; what came back.
-std::string raw_exchange(int port, const std::string& bytes, int timeout_ms = 3000);
+// `timeout_ms` passes; what came back. `closed`, when given, tells whether the
+// server closed the connection.
+std::string raw_exchange(int port, const std::string& bytes, int timeout_ms = 3000,
+                         bool* closed = nullptr);
+
+// A bare TCP connection to the service from a chosen loopback address (any of
+// 127.0.0.0/8), for clients that misbehave on purpose.
+class RawClient {
+ public:
+  explicit RawClient(int port, const std::string& source = "127.0.0.1");
+  ~RawClient();
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+  // False when the connection is gone.
+  bool send(const std::string& bytes);
+  // Reads until the server closes the connection (true) or `timeout_ms` passes.
+  bool read_until_closed(std::string& out, int timeout_ms);
+  // Reads until `out` holds `count` replies' status lines and bodies of the
+  // lengths they announce, or the connection ends, or `timeout_ms` passes.
+  bool read_replies(std::string& out, size_t count, int timeout_ms);
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
 
 }  // namespace catalogue_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -77,6 +78,43 @@ TEST_F(CatalogueLibrary, StateFileCanLiveElsewhereAndABrokenOneIsReplaced) {
   EXPECT_EQ(rid_of(*client, "Alpha"), alpha);
 }
 
+TEST_F(CatalogueLibrary, StateValuesOfAWrongTypeOrRangeAreDroppedAndLongGoneFilesForgotten) {
+  make_mp3(music_ / "a.mp3", {"Alpha", "Singer", "", 1.0, 0});
+  make_mp3(music_ / "b.mp3", {"Bravo", "Singer", "", 1.0, 2});
+  const fs::path state = dir_.path() / "state.json";
+  testing_support::write_file(state, R"({"format":1,"tracks":[
+    {"path":"a.mp3","rid":4294967297,"added":1,"plays":2},
+    {"path":"b.mp3","rid":7000000,"added":"yesterday","plays":1e300},
+    {"path":"c.mp3","rid":7000003,"added":-5,"plays":[1],"seen":"x"},
+    {"path":"gone.mp3","rid":7000001,"added":1,"plays":5,"seen":1},
+    {"path":"away.mp3","rid":7000002,"added":1,"plays":5}]})");
+  {
+    Catalogue catalogue(music_, work_, {"--state", state.string()});
+    ASSERT_TRUE(catalogue.running()) << "a value of the wrong type does not stop the service";
+    auto client = catalogue.client();
+    EXPECT_EQ(rid_of(*client, "Bravo"), 7000000u);
+    const auto alpha = rid_of(*client, "Alpha");
+    EXPECT_NE(alpha, 0u);
+    EXPECT_NE(alpha, 1u) << "an id past 32 bits is not cut down to another";
+    EXPECT_EQ(catalogue.stop(), 0);
+  }
+  const auto saved = nlohmann::json::parse(testing_support::read_file(state), nullptr, false);
+  ASSERT_TRUE(saved.is_object());
+  std::map<std::string, nlohmann::json> by_path;
+  for (const auto& t : saved["tracks"]) by_path[t["path"]] = t;
+  EXPECT_EQ(by_path.count("gone.mp3"), 0u) << "not seen for decades";
+  EXPECT_EQ(by_path.count("away.mp3"), 1u) << "no date yet: kept";
+  ASSERT_EQ(by_path.count("b.mp3"), 1u);
+  EXPECT_EQ(by_path["b.mp3"]["plays"], 0);
+  EXPECT_EQ(by_path["b.mp3"]["added"], 0);
+  ASSERT_EQ(by_path.count("c.mp3"), 1u);
+  EXPECT_EQ(by_path["c.mp3"]["plays"], 0);
+  for (const auto& [path, t] : by_path) {
+    EXPECT_TRUE(t["plays"].is_number_integer() && t["plays"] >= 0) << path << t;
+    EXPECT_TRUE(t["added"].is_number_integer() && t["added"] >= 0) << path << t;
+  }
+}
+
 TEST_F(CatalogueLibrary, LinkResolvesKnownIdsToTheFileAndOthersToNoData) {
   make_mp3(music_ / "Blue Hour - Mira.mp3", {"Blue Hour", "Mira", "", 1.0, 0});
   Catalogue catalogue(music_, work_);
@@ -130,6 +168,8 @@ TEST_F(CatalogueLibrary, NoticesFilesAddedRemovedAndMovedWhileRunning) {
 
   fs::remove(music_ / "Delta - Singer.mp3");
   EXPECT_EQ(rid_of(*client, "Delta"), 0u);
+  fs::remove(music_ / "new" / "deeper" / "echo.mp3");
+  EXPECT_EQ(rid_of(*client, "Echo"), 0u) << "folders made while running are watched too";
   EXPECT_FALSE(get_json(*client, "/api/music/link?rid=" + std::to_string(delta)).contains("data"));
 }
 

@@ -54,6 +54,8 @@ std::vector<LyricCase> lyric_cases() {
        "repeated_tags.lrc",
        "\xEF\xBB\xBF[00:10.00][00:30.00]chorus\n[00:20.00]verse\n[offset:500]\n",
        {{"9.5", "chorus"}, {"19.5", "verse"}, {"29.5", "chorus"}}},
+      // A byte-order mark in front of GBK text: the mark is no promise of UTF-8.
+      {"bom_gbk", "bom_gbk.lrc", "\xEF\xBB\xBF[00:01.00]" + kGbkHello + "\n", {{"1.0", "你好"}}},
       {"percent_line", "percent_line.lrc", "[00:01.00]100% love\n", {{"1.0", "100% love"}}},
       {"upper_extension", "upper_extension.LRC", "[00:02.00]shout\n", {{"2.0", "shout"}}},
       {"empty_file", "empty_file.lrc", "", {}},
@@ -116,6 +118,23 @@ TEST_F(CatalogueLyric, RawReplyHasNoPercentSignForThePlayersDecoding) {
   const auto raw = client_->Get("/newh5/singles/songinfoandlrc?musicId=" + std::to_string(rid));
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->body.find('%'), std::string::npos) << raw->body;
+}
+
+TEST_F(CatalogueLyric, ALinkedLyricIsReadOnlyWhenItStaysInsideTheFolder) {
+  testing_support::write_file(dir_.path() / "outside.lrc", "[00:01.00]private words\n");
+  make_mp3(music_ / "escape.mp3", {"escape", "Singer", "", 1.0, 20});
+  fs::create_symlink(dir_.path() / "outside.lrc", music_ / "escape.lrc");
+  make_mp3(music_ / "inside.mp3", {"inside", "Singer", "", 1.0, 21});
+  fs::create_symlink(music_ / "one_line.lrc", music_ / "inside.lrc");
+
+  const auto escape = lyric(std::to_string(rid_of(*client_, "escape")));
+  EXPECT_EQ(escape["status"], 200);
+  EXPECT_TRUE(escape["data"]["lrclist"].is_null()) << escape;
+  EXPECT_EQ(escape.dump().find("private words"), std::string::npos);
+
+  const auto inside = lyric(std::to_string(rid_of(*client_, "inside")));
+  ASSERT_TRUE(inside["data"]["lrclist"].is_array()) << inside;
+  EXPECT_EQ(inside["data"]["lrclist"].size(), 3u);
 }
 
 TEST_F(CatalogueLyric, UnknownIdsGetStatus301AndNoData) {

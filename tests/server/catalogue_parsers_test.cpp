@@ -2,6 +2,7 @@
 // and telling GBK from Latin-1 in old tags.
 #include <gtest/gtest.h>
 
+#include "server/address_filter.h"
 #include "server/byte_range.h"
 #include "server/lrc.h"
 #include "server/text_codec.h"
@@ -66,7 +67,15 @@ TEST(CatalogueParsers, RangeHeaders) {
       {"bytes=0-1,3-4", 100, D::kWhole, 0, 0},
       {"items=0-9", 100, D::kWhole, 0, 0},
       {"bytes=x-9", 100, D::kWhole, 0, 0},
-      {"bytes=99999999999999999999-", 100, D::kWhole, 0, 0},
+      {"bytes=99999999999999999999-", 100, D::kUnsatisfiable, 0, 0},
+      {"bytes=9223372036854775807-", 100, D::kUnsatisfiable, 0, 0},
+      {"bytes=0-99999999999999999999", 100, D::kPartial, 0, 100},
+      {"bytes=-99999999999999999999", 100, D::kPartial, 0, 100},
+      {"bytes = 0-9", 100, D::kWhole, 0, 0},
+      {"bytes=0 - 9", 100, D::kWhole, 0, 0},
+      {"bytes=abc", 100, D::kWhole, 0, 0},
+      {"bytes=", 100, D::kWhole, 0, 0},
+      {"bytes=-", 100, D::kWhole, 0, 0},
   };
   for (const auto& c : cases) {
     const auto d = server::decide_range(c.header, c.size);
@@ -85,8 +94,65 @@ TEST(CatalogueParsers, GbkTextIsToldFromLatin1) {
   EXPECT_FALSE(server::looks_like_gbk_text("Beyonc\xE9 Knowles"));
   EXPECT_FALSE(server::looks_like_gbk_text("plain"));
   EXPECT_EQ(server::gb18030_to_utf8("\xC1\xD6\xD0\xA1\xB1\xB1"), "林小北");
-  EXPECT_EQ(server::text_file_to_utf8("\xFF\xFE\x97\x67\x0F\x5C"), "林小");  // UTF-16LE
+  EXPECT_EQ(server::text_file_to_utf8("\xFF\xFE\x97\x67\x0F\x5C"), "林小");      // UTF-16LE
+  EXPECT_EQ(server::text_file_to_utf8("\xEF\xBB\xBF\xC1\xD6\xD0\xA1"), "林小");  // mark, then GBK
+  EXPECT_EQ(server::text_file_to_utf8("\xEF\xBB\xBF林小"), "林小");
   EXPECT_EQ(server::fold_for_match("ÀÉÎ ＡＢＣ Straße"), "àéî abc straße");
+}
+
+TEST(CatalogueParsers, AllowedAddressRanges) {
+  struct Case {
+    std::string listen;  // the defaults for this listening address, when `ranges` is empty
+    std::string ranges;
+    std::vector<std::pair<std::string, bool>> clients;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1",
+       "",
+       {{"127.0.0.1", true},
+        {"127.9.9.9", true},
+        {"::1", true},
+        {"192.168.1.5", false},
+        {"10.0.0.1", false}}},
+      {"0.0.0.0",
+       "",
+       {{"127.0.0.1", true},
+        {"192.168.1.5", true},
+        {"10.200.0.1", true},
+        {"172.16.3.4", true},
+        {"172.32.0.1", false},
+        {"8.8.8.8", false},
+        {"fd12::1", true},
+        {"2001:db8::1", false},
+        {"::ffff:192.168.0.9", true}}},
+      {"",
+       "192.168.1.0/24, 10.1.2.3",
+       {{"192.168.1.200", true},
+        {"192.168.2.1", false},
+        {"10.1.2.3", true},
+        {"10.1.2.4", false},
+        {"127.0.0.1", false},
+        {"not an address", false}}},
+      {"", "0.0.0.0/0", {{"8.8.8.8", true}, {"::ffff:1.2.3.4", true}}},
+      {"", "2001:db8::/32", {{"2001:db8:ffff::1", true}, {"2001:db9::1", false}}},
+  };
+  for (const auto& c : cases) {
+    server::AddressFilter filter;
+    if (c.ranges.empty()) {
+      filter = server::AddressFilter::defaults_for(c.listen);
+    } else {
+      ASSERT_TRUE(filter.add(c.ranges)) << c.ranges;
+    }
+    for (const auto& [client, allowed] : c.clients) {
+      EXPECT_EQ(filter.allows(client), allowed) << c.listen << c.ranges << " " << client;
+    }
+  }
+  for (const std::string bad :
+       {"", "10.0.0.0/33", "10.0.0.0/", "host.lan", "::1/129", "1.2.3.4/-1", "10.0.0.0/8,junk"}) {
+    server::AddressFilter filter;
+    EXPECT_FALSE(filter.add(bad)) << bad;
+    EXPECT_TRUE(filter.empty()) << bad;
+  }
 }
 
 }  // namespace

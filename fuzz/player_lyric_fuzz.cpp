@@ -1,0 +1,17 @@
+// Lyric texts from files and services, as the player splits and reads them.
+#include "fuzz_input.h"
+#include "player/lyric_rules.h"
+#include "player/lyric_timeline.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto p = fuzz::parts(fuzz::as_text(data, size), 2);
+  const std::string text = player::lyric_text_of(p[0]);
+  const auto pieces = player::split_lyric_pieces(text);
+  for (const auto& piece : pieces) player::piece_text(piece);
+  const player::LyricTimeline timeline(pieces);
+  if (const auto second = player::position_seconds(p[1])) timeline.line_at(*second);
+  player::stamp_ms(p[1]);
+  player::offset_ms(p[1]);
+  player::lyric_path_of(p[1]);
+  return 0;
+}

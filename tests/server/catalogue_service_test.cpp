@@ -1,0 +1,230 @@
+// The service under hostile or careless clients: slow, idle and non-reading
+// connections, pipelined requests, broken requests, too many connections from
+// one address, and access control (address ranges, the secret path prefix).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "catalogue_harness.h"
+#include "support/temp_dir.h"
+
+namespace catalogue_test {
+namespace {
+
+// "127.0.<group>.<n>": each misbehaving client its own loopback address, as
+// clients spread over a LAN would be.
+std::string loopback(int group, int n) {
+  return "127.0." + std::to_string(group) + "." + std::to_string(n);
+}
+
+class CatalogueService : public testing::Test {
+ protected:
+  void SetUp() override { make_mp3(music_ / "Song - Singer.mp3", {"Song", "Singer", "", 1.0, 0}); }
+  std::unique_ptr<Catalogue> start(std::vector<std::string> args = {}) {
+    auto catalogue = std::make_unique<Catalogue>(music_, dir_.path() / "work", std::move(args));
+    EXPECT_TRUE(catalogue->running());
+    return catalogue;
+  }
+  // An ordinary request from 127.0.0.1; its status, or 0 when it got no answer.
+  static int status_of(const Catalogue& catalogue, const std::string& target) {
+    auto client = catalogue.client();
+    client->set_read_timeout(5);
+    const auto res = client->Get(target);
+    return res ? res->status : 0;
+  }
+
+  testing_support::TempDir dir_;
+  fs::path music_ = dir_.path() / "music";
+};
+
+TEST_F(CatalogueService, SlowIdleAndNonReadingClientsDoNotHoldUpOthers) {
+  // A file far larger than the socket buffers, so its readers that never read
+  // stay stuck in the middle of the reply.
+  {
+    std::ofstream big(music_ / "big.mp3", std::ios::binary);
+    big.seekp(40 << 20);
+    big.put(0);
+  }
+  auto catalogue = start();
+  std::vector<std::unique_ptr<RawClient>> trickling, silent, stuck;
+  for (int i = 1; i <= 100; ++i) {
+    trickling.push_back(std::make_unique<RawClient>(catalogue->port(), loopback(1, i)));
+    ASSERT_TRUE(trickling.back()->connected());
+    silent.push_back(std::make_unique<RawClient>(catalogue->port(), loopback(2, i)));
+    ASSERT_TRUE(silent.back()->connected());
+  }
+  for (int i = 1; i <= 8; ++i) {
+    stuck.push_back(std::make_unique<RawClient>(catalogue->port(), loopback(3, i)));
+    ASSERT_TRUE(stuck.back()->send("GET /music/big.mp3 HTTP/1.1\r\nHost: x\r\n\r\n"));
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    for (size_t at = 0; !done; ++at) {
+      for (auto& c : trickling) c->send(std::string(1, at < head.size() ? head[at] : 'z'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(status_of(*catalogue, "/api/music/list?key=song&pageNo=1&pageSize=5"), 200) << i;
+  }
+  done = true;
+  trickle.join();
+}
+
+TEST_F(CatalogueService, ATricklingClientLosesItsConnectionAtTheHeaderDeadline) {
+  auto catalogue = start({"--header-timeout", "1"});
+  struct Case {
+    std::string name;
+    std::string bytes;  // sent one byte every 100 ms, the headers never complete
+  };
+  const std::vector<Case> cases = {
+      {"trickle", "GET / HTTP/1.1\r\nHost: x\r\nX-A: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+      {"silent", ""},
+  };
+  for (const auto& c : cases) {
+    RawClient client(catalogue->port());
+    ASSERT_TRUE(client.connected());
+    bool cut = false;
+    for (const char byte : c.bytes) {
+      if (!client.send(std::string(1, byte))) {
+        cut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::string reply;
+    cut = client.read_until_closed(reply, 5000) || cut;
+    EXPECT_TRUE(cut) << c.name << ": still open";
+    EXPECT_EQ(reply, "") << c.name;
+  }
+  // A keep-alive connection gets the same time again after each reply.
+  RawClient keep(catalogue->port());
+  ASSERT_TRUE(keep.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+  std::string reply;
+  ASSERT_TRUE(keep.read_replies(reply, 1, 5000));
+  EXPECT_TRUE(keep.read_until_closed(reply, 5000)) << "an idle connection is closed";
+}
+
+TEST_F(CatalogueService, PipelinedRequestsAreAnsweredInOrder) {
+  auto catalogue = start();
+  RawClient client(catalogue->port());
+  ASSERT_TRUE(
+      client.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"
+                  "GET /api/music/link?rid=1 HTTP/1.1\r\nHost: x\r\n\r\n"
+                  "GET /cover/1 HTTP/1.1\r\nHost: x\r\n\r\n"));
+  std::string replies;
+  ASSERT_TRUE(client.read_replies(replies, 3, 10000)) << replies;
+  const auto first = replies.find("tunewell-catalogue: 1 tracks");
+  const auto second = replies.find("{\"code\":404,\"msg\":\"not found\"}");
+  const auto third = replies.find("HTTP/1.1 404");
+  ASSERT_NE(first, std::string::npos) << replies;
+  ASSERT_NE(second, std::string::npos) << replies;
+  ASSERT_NE(third, std::string::npos) << replies;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+}
+
+TEST_F(CatalogueService, BrokenRequestsGetAnErrorAndTheConnectionEnds) {
+  auto catalogue = start();
+  struct Case {
+    std::string bytes;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"GET /" + std::string(70000, 'a') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 414"},
+      {"GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(100000, 'x') + "\r\n\r\n", "HTTP/1.1 4"},
+      {"GET / HTTP/1.1\r\nHost: x\r\nbroken header line\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 400"},
+      {"GET /missing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 404"},
+  };
+  for (const auto& c : cases) {
+    bool closed = false;
+    const std::string reply = raw_exchange(catalogue->port(), c.bytes, 5000, &closed);
+    EXPECT_EQ(reply.rfind(c.status, 0), 0u) << c.bytes.substr(0, 40) << ": " << reply.substr(0, 80);
+    EXPECT_TRUE(closed) << c.bytes.substr(0, 40);
+  }
+}
+
+TEST_F(CatalogueService, OneAddressGetsOnlyItsShareOfConnections) {
+  auto catalogue = start({"--per-address", "3"});
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RawClient>(catalogue->port(), loopback(4, 1)));
+    std::string reply;
+    ASSERT_TRUE(held.back()->send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(held.back()->read_replies(reply, 1, 5000)) << "connection " << i;
+  }
+  RawClient extra(catalogue->port(), loopback(4, 1));
+  extra.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::string reply;
+  EXPECT_TRUE(extra.read_until_closed(reply, 5000));
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(status_of(*catalogue, "/"), 200) << "other addresses are still served";
+}
+
+TEST_F(CatalogueService, OnlyAllowedAddressesAreServed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string source;
+    bool served;
+  };
+  const std::vector<Case> cases = {
+      {{}, "127.0.0.1", true},
+      {{"--allow", "127.0.0.2"}, "127.0.0.1", false},
+      {{"--allow", "127.0.0.2"}, "127.0.0.2", true},
+      {{"--allow", "10.0.0.0/8", "--allow", "127.0.5.0/24"}, "127.0.5.9", true},
+      {{"--allow", "10.0.0.0/8"}, "127.0.0.1", false},
+  };
+  for (const auto& c : cases) {
+    auto catalogue = start(c.args);
+    RawClient client(catalogue->port(), c.source);
+    client.send("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string reply;
+    client.read_until_closed(reply, 5000);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0) == 0, c.served) << c.source << ": " << reply;
+  }
+}
+
+TEST_F(CatalogueService, ASecretPrefixGuardsEveryRouteAndIsInEveryLink) {
+  auto catalogue = start({"--secret", "k3y-9"});
+  const std::string search = "/api/music/list?key=song&pageNo=1&pageSize=5";
+  struct Case {
+    std::string target;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"/", 404},
+      {search, 404},
+      {"/k3y-9", 200},
+      {"/k3y-9/", 200},
+      {"/k3y-9x/", 404},
+      {"/k3y-9" + search, 200},
+      {"/K3Y-9/", 404},
+      {"/x/k3y-9/", 404},
+      {"/k3y-9/music/Song%20-%20Singer.mp3", 200},
+      {"/music/Song%20-%20Singer.mp3", 404},
+  };
+  for (const auto& c : cases) EXPECT_EQ(status_of(*catalogue, c.target), c.status) << c.target;
+
+  auto client = catalogue->client();
+  const std::string base = catalogue->base() + "/k3y-9";
+  const auto list = get_json(*client, "/k3y-9" + search, {}, true)["data"]["list"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].value("pic", "").rfind(base + "/cover/", 0), 0u) << list[0];
+  const auto rid = std::to_string(list[0]["rid"].get<std::uint32_t>());
+  const std::string link = get_json(*client, "/k3y-9/api/music/link?rid=" + rid).value("data", "");
+  ASSERT_EQ(link.rfind(base + "/music/", 0), 0u) << link;
+  const auto file = client->Get(link.substr(catalogue->base().size()));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->body, testing_support::read_file(music_ / "Song - Singer.mp3"));
+  const auto cover = client->Get(list[0].value("pic", "").substr(catalogue->base().size()));
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->status, 200);
+}
+
+}  // namespace
+}  // namespace catalogue_test
