@@ -36,7 +36,8 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state);
 // The play timer 时钟1. Once a second: the time texts, the hidden position
 // captions and the progress bar; at the bar's maximum the next track starts.
 // An entry that cannot play is skipped at the first tick; a track that plays
-// but does not know its length yet gets a few ticks to learn it.
+// but does not know its length yet gets a few ticks to learn it. Ticks while a
+// stream's open waits do nothing.
 class PlayTimer {
  public:
   static constexpr int kTicksToLearnTheLength = 3;
