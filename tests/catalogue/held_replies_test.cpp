@@ -132,6 +132,15 @@ class HeldReplies : public MainWindowTest {
     });
   }
   void start_here() { start(server.base_url(), server.base_url(), server.base_url()); }
+  // Started, with two queue rows whose streams are a short MP3.
+  void start_with_two_tracks() {
+    testing_support::TempDir scratch;
+    catalogue_test::make_mp3(scratch.path() / "t.mp3", {"T", "U", "", 2.0});
+    track_bytes = testing_support::read_file(scratch.path() / "t.mp3");
+    start_here();
+    queue_row("1", "One - A");
+    queue_row("2", "Two - B");
+  }
   long long width() const { return ui->number(units::kMainWindow, Prop::width); }
   // A click on the singer picture toggles the window's width; true when the
   // width changed, served while the caller waits.
@@ -215,12 +224,7 @@ TEST_F(HeldReplies, ASecondSearchWhileTheFirstIsHeldShowsOnlyItsOwnRows) {
 }
 
 TEST_F(HeldReplies, TheLastTrackAskedForPlaysWhileAnEarlierLinkIsHeld) {
-  testing_support::TempDir scratch;
-  catalogue_test::make_mp3(scratch.path() / "t.mp3", {"T", "U", "", 2.0});
-  track_bytes = testing_support::read_file(scratch.path() / "t.mp3");
-  start_here();
-  queue_row("1", "One - A");
-  queue_row("2", "Two - B");
+  start_with_two_tracks();
   server.open_gate("link-2");
   server.close_gate("link-1");
   bool checked = false;
@@ -257,12 +261,7 @@ class PaintCounter : public QObject {
 };
 
 TEST_F(HeldReplies, WhileAStreamOpensTheWindowAnswersAndTheLastTrackPlays) {
-  testing_support::TempDir scratch;
-  catalogue_test::make_mp3(scratch.path() / "t.mp3", {"T", "U", "", 2.0});
-  track_bytes = testing_support::read_file(scratch.path() / "t.mp3");
-  start_here();
-  queue_row("1", "One - A");
-  queue_row("2", "Two - B");
+  start_with_two_tracks();
   ui->set_number(units::kPages, Prop::current_index, 1);
   media::MediaPlayer& media = ui->media_player(units::kMediaPlayer);
   server.clear_requests();
