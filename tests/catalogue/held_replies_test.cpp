@@ -305,6 +305,27 @@ TEST_F(HeldReplies, WhileAStreamOpensTheWindowAnswersAndTheLastTrackPlays) {
   media.close();
 }
 
+// "清空列表" stops the player: the held stream's open is dropped, and the
+// queue does not take that for a failure and move on.
+TEST_F(HeldReplies, ClearingTheListWhileAStreamIsHeldStopsThePlayer) {
+  start_with_two_tracks();
+  server.clear_requests();
+  server.close_gate("media-1");
+  bool checked = false;
+  when([&] { return server.waiting_at("media-1") == 1; },
+       [&] {
+         ui->invoke(shell::HandlerId::clear_list);
+         checked = true;
+       });
+  select_row(units::kQueueList, 0);
+  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "欢迎使用");
+  EXPECT_FALSE(ui->media_player(units::kMediaPlayer).opening());
+  EXPECT_LT(ui->media_player(units::kMediaPlayer).position_ms(), 0) << "something is open";
+  EXPECT_EQ(server.request_count(), 2u);  // link 1, its stream
+}
+
 TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWasAndTheNextOneRuns) {
   const fs::path folder = home.path() / "music";
   fs::create_directories(folder);
