@@ -9,7 +9,10 @@
 //   is still pending does nothing at all (no page is counted, nothing is sent).
 // - play: the last track asked for plays (queue double-click, listen, next,
 //   previous, a local entry); a link or lyric that arrives for a track asked
-//   for earlier is dropped, and that track is not opened or shown.
+//   for earlier is dropped, and that track is not opened or shown. Its stream
+//   is opened while the window serves events too: an open superseded there is
+//   cancelled or closed, never played, and the play timer does nothing while
+//   the latest open waits (media::MediaPlayer::opening).
 // One set per process: all handlers run on the one window thread.
 #include <cstdint>
 

@@ -50,7 +50,15 @@ bool open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_vi
                   Intent::Ticket ticket, net::Failure* failure) {
   const std::string link = resolve_play_link(ui, state, rid, failure);
   if (!intents().play.current(ticket)) return false;
-  const bool opened = ui.media_player(units::kMediaPlayer).open(link);
+  // The stream's open waits beside the window too. A newer open meanwhile
+  // cancels this one (it returns false); a newer intent that has not opened
+  // anything yet leaves this open done but stale: closed, never played.
+  media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
+  const bool opened = media.open(link);
+  if (!intents().play.current(ticket)) {
+    if (opened) media.close();
+    return false;
+  }
   return opened && !link.empty();
 }
 

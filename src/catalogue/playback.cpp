@@ -49,6 +49,10 @@ void begin_local_play() {
   intents().play.begin();
 }
 
+void drop_pending_play() {
+  intents().play.finish(intents().play.begin());
+}
+
 void show_pause_button(shell::Runtime& ui) {
   ui.set_flag(units::kPlayButton, Prop::visible, false);
   ui.set_flag(units::kPauseButton, Prop::visible, true);

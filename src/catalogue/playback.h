@@ -24,6 +24,11 @@ void start_track(shell::Runtime& ui, std::string_view entry, const std::function
 // for its link or lyric will not play or show (intents.h).
 void begin_local_play();
 
+// The player was stopped (its medium closed): an online track still waiting
+// for its link, stream or lyric will not play or show, nor will the queue
+// move on to the next one.
+void drop_pending_play();
+
 // Hides the play picture button and shows the pause picture button.
 void show_pause_button(shell::Runtime& ui);
 

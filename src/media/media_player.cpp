@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mci.h"  // new_guid_hex
+#include "platform/window_thread.h"
 #include "text/ascii.h"
 
 namespace media {
@@ -34,6 +35,12 @@ std::string_view last_chars(std::string_view text, std::size_t count) {
   for (std::size_t i = 0; i < text.size(); i += char_length(text, i)) starts.push_back(i);
   if (starts.size() <= count) return text;
   return text.substr(starts[starts.size() - count]);
+}
+
+// A stream waits on the network until its first bytes arrive.
+bool is_stream(std::string_view file) {
+  const std::string head = text::ascii_lowercase(file.substr(0, 8));
+  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
 }
 
 long long number_of(const std::string& reply) {
@@ -76,13 +83,32 @@ bool MediaPlayer::send(const std::string& command, std::string* reply, std::size
   return engine_->send(command, reply, reply_size);
 }
 
+std::uint64_t MediaPlayer::supersede_open() {
+  if (pending_) pending_->cancel();
+  pending_ = nullptr;
+  return ++opens_;
+}
+
+bool MediaPlayer::open_stream(const OpenRequest& request, std::uint64_t number) {
+  const std::unique_ptr<PendingOpen> open = engine_->begin_open(request);
+  pending_ = open.get();
+  platform::run_beside_window([&] { open->wait(); }, [&] { open->cancel(); });
+  // A later open or close came while this one waited (and cancelled it): the
+  // player is that one's now, and whatever this one got is dropped.
+  if (number != opens_) return false;
+  pending_ = nullptr;
+  return engine_->adopt(*open);
+}
+
 bool MediaPlayer::open(std::string_view file) {
   send("close " + alias_);
+  const std::uint64_t number = supersede_open();
   file_ = std::string(file);
   extension_ = extension_of(file);
   is_video_ =
       extension_ != "mp3" && extension_ != "wav" && extension_ != "cda" && extension_ != "mid";
-  const bool ok = engine_->open({device_type_of(extension_), file_, alias_});
+  const OpenRequest request{device_type_of(extension_), file_, alias_};
+  const bool ok = is_stream(file_) ? open_stream(request, number) : engine_->open(request);
   if (ok && is_video_ && video_window_ != 0)
     send("window " + alias_ + " handle " + std::to_string(video_window_));
   return ok;
@@ -109,6 +135,7 @@ bool MediaPlayer::pause_or_resume() {
 }
 
 bool MediaPlayer::close() {
+  supersede_open();
   return send("close " + alias_);
 }
 

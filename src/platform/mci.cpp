@@ -33,6 +33,9 @@ constexpr guint kPlayAudioOnly = 0x2;
 constexpr const char* kDeviceTypes[] = {"avivideo",  "waveaudio", "cdaudio",
                                         "MPEGvideo", "Sequencer", "MPEGvideo2"};
 
+// How often a wait for the pipeline looks at its cancel flag.
+constexpr long long kCancelSliceMs = 50;
+
 constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 bool gst_started() {
@@ -238,19 +241,22 @@ struct Mci::Medium {
     return last_position_ms;
   }
 
-  // Waits for a pending state change (preroll after open or seek) to finish.
-  bool settle(int timeout_ms) {
+  // Waits for a pending state change (preroll after open or seek) to finish;
+  // false at the time-out or as soon as `cancel` is set.
+  bool settle(int timeout_ms, const std::atomic<bool>* cancel) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
+      if (cancel && *cancel) return false;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                       deadline - std::chrono::steady_clock::now())
                       .count();
       if (left <= 0) return false;
+      // In slices, so that a cancel is seen soon.
       GstMessage* msg = gst_bus_timed_pop_filtered(
-          bus, static_cast<GstClockTime>(left) * GST_MSECOND,
+          bus, static_cast<GstClockTime>(std::min<long long>(left, kCancelSliceMs)) * GST_MSECOND,
           static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS |
                                       GST_MESSAGE_ASYNC_DONE));
-      if (!msg) return false;
+      if (!msg) continue;
       const GstMessageType type = GST_MESSAGE_TYPE(msg);
       const bool from_pipeline = GST_MESSAGE_SRC(msg) == GST_OBJECT(pipeline);
       gst_message_unref(msg);
@@ -271,7 +277,7 @@ struct Mci::Medium {
     return gst_element_set_state(pipeline, state) != GST_STATE_CHANGE_FAILURE;
   }
 
-  bool play(long long from_ms, bool has_from, int timeout_ms) {
+  bool play(long long from_ms, bool has_from, int timeout_ms, const std::atomic<bool>* cancel) {
     if (pump() || failed) return false;
     if (has_from) {
       const long long length = length_ms();
@@ -282,7 +288,7 @@ struct Mci::Medium {
       ended = false;
       end_length_ms = -1;
       last_position_ms = from_ms;
-      if (!settle(timeout_ms) && failed) return false;
+      if (!settle(timeout_ms, cancel) && failed) return false;
     }
     if (ended) return true;  // at the end already: nothing left to play
     if (!set_state(GST_STATE_PLAYING)) return false;
@@ -329,6 +335,12 @@ bool Mci::is_open() const {
   return medium_ != nullptr;
 }
 
+bool Mci::adopt(Mci& other) {
+  if (medium_ || !other.medium_) return false;
+  medium_ = std::move(other.medium_);
+  return true;
+}
+
 bool Mci::open(const MciOpenRequest& request) {
   if (medium_ || request.alias.empty() || request.element.empty()) return false;
   if (!known_device_type(request.device_type) || !gst_started()) return false;
@@ -357,7 +369,7 @@ bool Mci::open(const MciOpenRequest& request) {
   if (ret == GST_STATE_CHANGE_FAILURE) return false;
   // A server that accepts and never answers leaves the preroll pending: fail
   // when the time-out passes rather than wait for ever.
-  if (ret == GST_STATE_CHANGE_ASYNC && !medium->settle(open_timeout_ms_)) return false;
+  if (ret == GST_STATE_CHANGE_ASYNC && !medium->settle(open_timeout_ms_, cancel_)) return false;
   if (medium->failed || medium->ended) return false;
   gint audio_streams = 0;
   g_object_get(playbin, "n-audio", &audio_streams, nullptr);
@@ -379,14 +391,14 @@ bool Mci::send(std::string_view command, std::string* reply, std::size_t reply_s
     medium_.reset();
     ok = true;
   } else if (verb == "play" && w.size() == 2) {
-    ok = m.play(0, false, open_timeout_ms_);
+    ok = m.play(0, false, open_timeout_ms_, cancel_);
   } else if (verb == "play" && w.size() == 4 && same_word(w[2], "from")) {
     long long from = 0;
-    ok = parse_number(w[3], from) && m.play(from, true, open_timeout_ms_);
+    ok = parse_number(w[3], from) && m.play(from, true, open_timeout_ms_, cancel_);
   } else if (verb == "pause" && w.size() == 2) {
     ok = m.pause();
   } else if (verb == "resume" && w.size() == 2) {
-    ok = m.play(0, false, open_timeout_ms_);
+    ok = m.play(0, false, open_timeout_ms_, cancel_);
   } else if (verb == "status" && w.size() >= 3) {
     m.pump();
     const std::string item = ascii_lowercase(w[2]);

@@ -25,6 +25,7 @@
 // sound server, or to the sink that TUNEWELL_AUDIO_SINK describes. http and
 // https are read without any proxy of the environment; https trusts the system
 // store plus TUNEWELL_CA_FILE.
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -59,6 +60,15 @@ class Mci {
 
   bool is_open() const;
 
+  // Takes the medium `other` opened (it has none afterwards). Fails when this
+  // one has a medium or `other` none. Lets a stream be opened on another
+  // thread in an Mci of its own while this one stays in use.
+  bool adopt(Mci& other);
+
+  // While `flag` (null: none) is set, a wait of `open` or of a seek ends at
+  // once and fails; it is read from the waiting thread, set from any.
+  void set_cancel_flag(const std::atomic<bool>* flag) { cancel_ = flag; }
+
   // Starts GStreamer and loads the plugins a first play needs (sources,
   // parser, decoder, sinks) on a background thread, so that the first open
   // after start-up does not pay for them. Returns at once; later calls do
@@ -73,6 +83,7 @@ class Mci {
   struct Medium;
   std::unique_ptr<Medium> medium_;
   int open_timeout_ms_ = kDefaultOpenTimeoutMs;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 // 32 hexadecimal digits (lower case) of a new random GUID, or "" when the

@@ -31,7 +31,7 @@ bool on_window_thread() {
   return !g_loop || std::this_thread::get_id() == g_window_thread;
 }
 
-void run_beside_window(const std::function<void()>& work) {
+void run_beside_window(const std::function<void()>& work, const std::function<void()>& cancel) {
   WindowLoop* loop = loop_of_this_thread();
   if (!loop) {
     work();
@@ -45,7 +45,10 @@ void run_beside_window(const std::function<void()>& work) {
   });
   loop->serve_until([&] { return done.load(); });
   // Back early only when the program ends: nothing may keep it waiting.
-  if (!done) internet_abort_all();
+  if (!done) {
+    internet_abort_all();
+    if (cancel) cancel();
+  }
   worker.join();
 }
 

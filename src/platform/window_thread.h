@@ -33,8 +33,9 @@ void set_window_loop(WindowLoop* loop);
 // Runs `work` to its end. Called on the window thread with a loop installed,
 // `work` runs on a worker thread while the loop serves events; anywhere else
 // it runs right here. When the program ends during the wait, every transfer is
-// cut short (internet_abort_all) so that `work` ends at once.
-void run_beside_window(const std::function<void()>& work);
+// cut short (internet_abort_all), and `cancel` (when given) is called on the
+// window thread to end whatever else `work` waits for, so that it ends at once.
+void run_beside_window(const std::function<void()>& work, const std::function<void()>& cancel = {});
 
 // Runs `call` on the window thread: posted through the loop, or at once when
 // no loop is installed.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/local_tracks.h"
+#include "catalogue/playback.h"
 #include "catalogue/search.h"
 #include "media/media_player.h"
 #include "platform/dialogs.h"
@@ -87,6 +88,7 @@ void refresh_list(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void clear_list(shell::Runtime& ui, shell::ProgramState& state) {
+  catalogue::drop_pending_play();
   ui.media_player(u::kMediaPlayer).close();
   // Raises seek when the bar was elsewhere; with nothing open it plays nothing.
   ui.set_number(u::kSeekBar, Prop::position, 0);

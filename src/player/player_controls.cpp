@@ -236,7 +236,9 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
-  if (ticking_) return;
+  // While a stream's open waits nothing is open yet: a tick would take the
+  // empty player for an ended track and move on, superseding the user's pick.
+  if (ticking_ || media(ui).opening()) return;
   ticking_ = true;
   struct Done {
     bool& flag;

@@ -5,7 +5,8 @@
 // page of 高级选择夹1 (page 0 the local list, page 1 the play queue); the player
 // state is the caption of the hidden button 播放: "播放" before the first start,
 // "暂停" while playing, "继续" while paused. All calls run on the UI thread and
-// block for the media commands (an online track also for its link request).
+// block for the media commands; an online track's link request and stream
+// are waited for while the window serves events.
 #include <string>
 
 #include "program/program_state.h"
@@ -36,7 +37,8 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state);
 // The play timer 时钟1. Once a second: the time texts, the hidden position
 // captions and the progress bar; at the bar's maximum the next track starts.
 // An entry that cannot play is skipped at the first tick; a track that plays
-// but does not know its length yet gets a few ticks to learn it.
+// but does not know its length yet gets a few ticks to learn it. Ticks while a
+// stream's open waits do nothing.
 class PlayTimer {
  public:
   static constexpr int kTicksToLearnTheLength = 3;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -16,11 +17,11 @@
 #include "catalogue/download_queue.h"
 #include "catalogue_harness.h"
 #include "main_window_fixture.h"
-#include "platform/profile.h"
 #include "media/media_player.h"
+#include "platform/profile.h"
 #include "platform/window_thread.h"
-#include "shell/application.h"
 #include "program/handler_ids.h"
+#include "shell/application.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
 
@@ -116,8 +117,11 @@ class HeldReplies : public MainWindowTest {
         reply.gate = "link-" + rid;
         return reply;
       }
-      if (path.rfind("/track-", 0) == 0)
-        return Reply::text(track_bytes).header("Content-Type", "audio/mpeg");
+      if (path.rfind("/track-", 0) == 0) {
+        Reply reply = Reply::text(track_bytes).header("Content-Type", "audio/mpeg");
+        reply.gate = "media" + path.substr(6, path.find('.') - 6);  // "media-<rid>"
+        return reply;
+      }
       if (path == "/file.mp3") {
         Reply reply = Reply::text(std::string(100000, 'x'));
         reply.gate = "file";
@@ -128,6 +132,15 @@ class HeldReplies : public MainWindowTest {
     });
   }
   void start_here() { start(server.base_url(), server.base_url(), server.base_url()); }
+  // Started, with two queue rows whose streams are a short MP3.
+  void start_with_two_tracks() {
+    testing_support::TempDir scratch;
+    catalogue_test::make_mp3(scratch.path() / "t.mp3", {"T", "U", "", 2.0});
+    track_bytes = testing_support::read_file(scratch.path() / "t.mp3");
+    start_here();
+    queue_row("1", "One - A");
+    queue_row("2", "Two - B");
+  }
   long long width() const { return ui->number(units::kMainWindow, Prop::width); }
   // A click on the singer picture toggles the window's width; true when the
   // width changed, served while the caller waits.
@@ -211,12 +224,7 @@ TEST_F(HeldReplies, ASecondSearchWhileTheFirstIsHeldShowsOnlyItsOwnRows) {
 }
 
 TEST_F(HeldReplies, TheLastTrackAskedForPlaysWhileAnEarlierLinkIsHeld) {
-  testing_support::TempDir scratch;
-  catalogue_test::make_mp3(scratch.path() / "t.mp3", {"T", "U", "", 2.0});
-  track_bytes = testing_support::read_file(scratch.path() / "t.mp3");
-  start_here();
-  queue_row("1", "One - A");
-  queue_row("2", "Two - B");
+  start_with_two_tracks();
   server.open_gate("link-2");
   server.close_gate("link-1");
   bool checked = false;
@@ -237,6 +245,85 @@ TEST_F(HeldReplies, TheLastTrackAskedForPlaysWhileAnEarlierLinkIsHeld) {
   EXPECT_EQ(ui->media_player(units::kMediaPlayer).file(), server.base_url() + "/track-2.mp3");
   EXPECT_EQ(requests_to("/newh5/singles/songinfoandlrc?musicId=1"), 0u);
   ui->media_player(units::kMediaPlayer).close();
+}
+
+// Counts the paint events of every widget: the window drew itself.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(HeldReplies, WhileAStreamOpensTheWindowAnswersAndTheLastTrackPlays) {
+  start_with_two_tracks();
+  ui->set_number(units::kPages, Prop::current_index, 1);
+  media::MediaPlayer& media = ui->media_player(units::kMediaPlayer);
+  server.clear_requests();
+  // Held before the first byte of the stream.
+  server.close_gate("media-1");
+  bool checked = false;
+  when([&] { return server.waiting_at("media-1") == 1; },
+       [&] {
+         EXPECT_TRUE(media.opening());
+         PaintCounter counter;
+         EXPECT_TRUE(window_answers());
+         serve_until([&] { return counter.paints > 0; });
+         // The play timer leaves the opening player alone and asks for nothing.
+         for (int i = 0; i < 3; ++i) ui->invoke(shell::HandlerId::play_tick);
+         EXPECT_EQ(server.request_count(), 2u);  // link 1, its stream
+         select_row(units::kQueueList, 1);
+         ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+         EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Two - B");
+         EXPECT_EQ(media.file(), server.base_url() + "/track-2.mp3");
+         EXPECT_FALSE(media.opening());
+         checked = true;
+       });
+  select_row(units::kQueueList, 0);
+  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  ASSERT_TRUE(checked);
+  // The first track's stream, let go now, plays nowhere: track two plays on.
+  server.open_gate("media-1");
+  shell::Application::process_events(300);
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Two - B");
+  EXPECT_EQ(media.file(), server.base_url() + "/track-2.mp3");
+  EXPECT_GE(media.position_ms(), 0);
+  // Track one got no lyric and no picture, its open having been dropped.
+  std::vector<std::string> order;
+  for (const auto& request : server.requests()) order.push_back(request.target());
+  EXPECT_EQ(std::count(order.begin(), order.end(), "/newh5/singles/songinfoandlrc?musicId=1"), 0);
+  EXPECT_EQ(std::count(order.begin(), order.end(), "/newh5/singles/songinfoandlrc?musicId=2"), 1);
+  ASSERT_GE(order.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>(order.begin(), order.begin() + 4)),
+            (std::vector<std::string>{"/api/music/link?rid=1", "/track-1.mp3",
+                                      "/api/music/link?rid=2", "/track-2.mp3"}));
+  media.close();
+}
+
+// "清空列表" stops the player: the held stream's open is dropped, and the
+// queue does not take that for a failure and move on.
+TEST_F(HeldReplies, ClearingTheListWhileAStreamIsHeldStopsThePlayer) {
+  start_with_two_tracks();
+  server.clear_requests();
+  server.close_gate("media-1");
+  bool checked = false;
+  when([&] { return server.waiting_at("media-1") == 1; },
+       [&] {
+         ui->invoke(shell::HandlerId::clear_list);
+         checked = true;
+       });
+  select_row(units::kQueueList, 0);
+  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "欢迎使用");
+  EXPECT_FALSE(ui->media_player(units::kMediaPlayer).opening());
+  EXPECT_LT(ui->media_player(units::kMediaPlayer).position_ms(), 0) << "something is open";
+  EXPECT_EQ(server.request_count(), 2u);  // link 1, its stream
 }
 
 TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWasAndTheNextOneRuns) {

@@ -35,7 +35,10 @@ class HeldRepliesTest : public EndToEndTest {
         reply = Reply::text(R"({"data":{"list":[)" + row + "]}}");
         reply.gate = "search";
       } else if (path == "/api/music/link") {
-        reply = Reply::text(R"({"data":")" + server.base_url() + R"(/file.mp3"})");
+        reply = Reply::text(R"({"data":")" + server.base_url() + link_path + R"("})");
+      } else if (path == "/stream.mp3") {
+        reply = Reply::text(std::string(1000, 'x'));
+        reply.gate = "stream";  // before its first byte
       } else if (path == "/file.mp3") {
         reply = Reply::text(std::string(200000, 'x'));
         reply.gate = "file";
@@ -64,6 +67,22 @@ class HeldRepliesTest : public EndToEndTest {
         },
         5s);
   }
+  // The popup menu of the first result row, and `keys` pressed in it.
+  void choose_on_first_result(const std::string& keys) {
+    const std::size_t windows = find_windows(player_->pid(), ".*").size();
+    click(on_main(mw::list_view_row(mw::kResultsList, 0)), 3);
+    ASSERT_TRUE(poll_until([&] { return find_windows(player_->pid(), ".*").size() > windows; }, 3s))
+        << "no popup menu";
+    press_keys(keys);
+  }
+  // A click on "X" ends the program at once, with status 0.
+  void close_and_expect_status_zero() {
+    click(on_main(mw::kCloseLabel));
+    const auto status = player_->wait_exit(5s);
+    ASSERT_TRUE(status.has_value())
+        << "still running, or ended by signal " << player_->end_signal();
+    EXPECT_EQ(*status, 0);
+  }
   std::set<std::string> files_in(const fs::path& folder) const {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
@@ -71,6 +90,7 @@ class HeldRepliesTest : public EndToEndTest {
   }
 
   RecordingServer server;
+  std::string link_path = "/file.mp3";
 };
 
 TEST_F(HeldRepliesTest, TheWindowAnswersWhileRepliesAreHeldAndXEndsItAtOnce) {
@@ -97,11 +117,7 @@ TEST_F(HeldRepliesTest, TheWindowAnswersWhileRepliesAreHeldAndXEndsItAtOnce) {
   EXPECT_TRUE(answers_click("search-held-again"));
   server.open_gate("search");
   ASSERT_TRUE(row_shown(mw::kResultsList, 0, "found"));
-  const std::size_t windows = find_windows(player_->pid(), ".*").size();
-  click(on_main(mw::list_view_row(mw::kResultsList, 0)), 3);
-  ASSERT_TRUE(poll_until([&] { return find_windows(player_->pid(), ".*").size() > windows; }, 3s))
-      << "no popup menu";
-  press_keys("Down Down Return");
+  ASSERT_NO_FATAL_FAILURE(choose_on_first_result("Down Down Return"));  // 下载歌曲
   ASSERT_TRUE(poll_until([&] { return server.waiting_at("file") == 1; }, 10s));
   ASSERT_TRUE(poll_until([&] { return files_in(folder).size() == 2; }, 10s))
       << "no temporary file while the download runs";
@@ -111,11 +127,23 @@ TEST_F(HeldRepliesTest, TheWindowAnswersWhileRepliesAreHeldAndXEndsItAtOnce) {
   EXPECT_TRUE(answers_click("everything-held"));
   EXPECT_TRUE(answers_click("everything-held-again"));  // full width: "X" shows
 
-  click(on_main(mw::kCloseLabel));
-  const auto status = player_->wait_exit(5s);
-  ASSERT_TRUE(status.has_value()) << "still running, or ended by signal " << player_->end_signal();
-  EXPECT_EQ(*status, 0);
+  ASSERT_NO_FATAL_FAILURE(close_and_expect_status_zero());
   EXPECT_EQ(files_in(folder), std::set<std::string>{"kept.mp3"});
+}
+
+TEST_F(HeldRepliesTest, XEndsItAtOnceWhileATracksStreamIsHeld) {
+  link_path = "/stream.mp3";
+  server.close_gate("stream");
+  ASSERT_NO_FATAL_FAILURE(start_player(server.base_url()));
+  click(on_main(mw::kSearchTab));
+  search_for("Harbor");
+  ASSERT_TRUE(row_shown(mw::kResultsList, 0, "found"));
+  ASSERT_NO_FATAL_FAILURE(choose_on_first_result("Down Return"));  // 试听
+  ASSERT_TRUE(poll_until([&] { return server.waiting_at("stream") == 1; }, 10s));
+  EXPECT_TRUE(answers_click("stream-held"));
+  EXPECT_TRUE(answers_click("stream-held-again"));  // full width: "X" shows
+
+  ASSERT_NO_FATAL_FAILURE(close_and_expect_status_zero());
 }
 
 }  // namespace

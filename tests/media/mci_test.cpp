@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <regex>
 #include <set>
 #include <thread>
@@ -225,6 +227,35 @@ TEST_F(MciTest, AServerThatNeverAnswersTimesOut) {
   const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/song.mp3";
   EXPECT_FALSE(mci_.open({"MPEGvideo", url, "a1"}));
   EXPECT_FALSE(mci_.is_open());
+}
+
+// A stream opened on another thread in an Mci of its own, then taken over;
+// or cancelled while it waits, however long its time-out.
+TEST_F(MciTest, AnOpenOnAnotherThreadIsAdoptedOrCancelled) {
+  media_test::FileServer server;
+  server.add("/track.mp3", testing_support::read_file(song_), "audio/mpeg");
+  Mci apart;
+  std::thread([&] {
+    EXPECT_TRUE(apart.open({"MPEGvideo", server.url("/track.mp3"), "a1"}));
+  }).join();
+  EXPECT_FALSE(mci_.adopt(*std::make_unique<Mci>())) << "nothing to take";
+  ASSERT_TRUE(mci_.adopt(apart));
+  EXPECT_FALSE(apart.is_open());
+  EXPECT_EQ(status("length"), "3000");
+  ASSERT_TRUE(apart.open({"MPEGvideo", song_, "a1"}));
+  EXPECT_FALSE(mci_.adopt(apart)) << "one medium at a time";
+  EXPECT_TRUE(apart.is_open());
+
+  media_test::SilentServer silent;
+  const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/song.mp3";
+  std::atomic<bool> cancel{false};
+  Mci waiting;
+  waiting.set_open_timeout_ms(3600 * 1000);  // without the cancel: a hang
+  waiting.set_cancel_flag(&cancel);
+  std::thread opener([&] { EXPECT_FALSE(waiting.open({"MPEGvideo", url, "a2"})); });
+  cancel = true;
+  opener.join();
+  EXPECT_FALSE(waiting.is_open());
 }
 
 TEST(Guid, ThirtyTwoHexDigitsOfAVersionFourGuid) {
