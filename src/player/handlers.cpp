@@ -6,6 +6,7 @@
 #include "player/lyric_display.h"
 #include "player/player_controls.h"
 #include "program/handler_ids.h"
+#include "program/units.h"
 
 namespace player {
 
@@ -49,6 +50,7 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   auto play_timer = std::make_shared<PlayTimer>();
   ui.bind(HandlerId::play_tick, [&ui, &state, play_timer](const shell::EventArgs&) {
     play_timer->play_tick(ui, state);
+    lyric_captions_written(ui);
     return shell::HandlerResult();
   });
 
@@ -56,10 +58,12 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   auto rules = std::make_shared<LyricRules>();
   ui.bind(HandlerId::lyric_min_sec_tick, [&ui, &state, rules](const shell::EventArgs&) {
     rules->minute_second_rule(ui, state);
+    lyric_timer_ticked(ui, shell::units::kLyricMinSecTimer);
     return shell::HandlerResult();
   });
   ui.bind(HandlerId::lyric_seconds_tick, [&ui, &state, rules](const shell::EventArgs&) {
     rules->seconds_rule(ui, state);
+    lyric_timer_ticked(ui, shell::units::kLyricSecondsTimer);
     return shell::HandlerResult();
   });
 }
