@@ -7,13 +7,13 @@ namespace {
 
 class MciEngine final : public MediaEngine {
  public:
-  MciEngine() { platform::Mci::prepare(); }
   bool open(const OpenRequest& r) override {
     return mci_.open({r.device_type, r.element, r.alias});
   }
   bool send(std::string_view command, std::string* reply, std::size_t reply_size) override {
     return mci_.send(command, reply, reply_size);
   }
+  void prepare() override { platform::Mci::prepare(); }
 
  private:
   platform::Mci mci_;

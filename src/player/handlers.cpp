@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "media/media_player.h"
 #include "player/local_list.h"
 #include "player/lyric_display.h"
 #include "player/player_controls.h"
@@ -46,6 +47,8 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   bind_ui(HandlerId::seek_bar_changed, seek);
   bind_ui(HandlerId::volume_bar_changed, apply_volume);
   bind_ui(HandlerId::volume_button, volume_button);
+  bind_ui(HandlerId::prepare_playback,
+          [](shell::Runtime& ui) { ui.media_player(shell::units::kMediaPlayer).prepare(); });
 
   auto play_timer = std::make_shared<PlayTimer>();
   ui.bind(HandlerId::play_tick, [&ui, &state, play_timer](const shell::EventArgs&) {

@@ -55,6 +55,10 @@ void lyric_captions_written(shell::Runtime& ui) {
   }
 }
 
+long long lyric_follow_interval(shell::Runtime& ui, shell::UnitRef timer) {
+  return ui.number(timer, Prop::interval) % kLyricSleepMs;
+}
+
 void LyricRules::minute_second_rule(shell::Runtime& ui, const shell::ProgramState& state) {
   follow(minute_second_, LyricRule::minute_second, ui, state);
 }

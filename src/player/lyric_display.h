@@ -36,6 +36,8 @@ inline constexpr long long kLyricSleepMs = 3600 * 1000;
 void lyric_timer_ticked(shell::Runtime& ui, shell::UnitRef timer);
 // After the play timer wrote the captions: a sleeping lyric timer wakes.
 void lyric_captions_written(shell::Runtime& ui);
+// The interval `timer` follows the captions at, asleep or awake; 0 when stopped.
+long long lyric_follow_interval(shell::Runtime& ui, shell::UnitRef timer);
 
 // The two matching rules, each on its timer. A tick compares the pieces with
 // the position caption and shows the last matching non-empty line. Each rule
