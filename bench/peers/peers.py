@@ -28,18 +28,24 @@ RUNS = int(sys.argv[3]) if len(sys.argv) > 3 else 5
 TUNEWELL = os.path.join(BUILD, "src/app/tunewell")
 CATALOGUE = os.path.join(BUILD, "server/tunewell-catalogue")
 PROBE = os.path.join(BUILD, "bench/peers/x_probe")
+FLOOR = os.path.join(BUILD, "bench/peers/stack_floor")
+JSON_BENCH = os.path.join(BUILD, "bench/json/json_document_bench")
 WORK = tempfile.mkdtemp(prefix="tunewell-peers-")
 
 SONG = ("Harbour Lights", "Bench Band")       # 60 s, 44.1 kHz stereo, 192 kbit/s, lyric
 BIG = ("Big Download", "Bench Band")          # about 65 MB, for downloads
 PAGE_KEYS = ("Alpha", "Bravo")                # 60 tracks each: a full page of 50
 MAIN_TITLE = {"tunewell": "^Tunewell音乐$", "strawberry": "^Strawberry Music Player$",
-              "audacious": "^Audacious$"}
+              "audacious": "^Audacious$", "floor": "^Tunewell floor$"}
+LARGE_FOLDERS, LARGE_PER_FOLDER = 500, 40     # 20,000 MP3 files, hard links of one
+RARE_WORD = "Zephyrine"                        # in one of them
 
 # Main window points a user clicks (window coordinates): the centres of the
 # units' rectangles, and list rows (30 pixels under a 34-pixel header).
 SEARCH_BOX = (536, 25)
 RESULTS = (296, 88, 568, 440)   # the search results list
+CHARTS = ((296, 88, 544, 440), (304, 88, 544, 440))  # the two chart lists, tab pages 1 and 2
+CHART_TABS = ((394, 69), (491, 69))                   # their tabs
 QUEUE = (16, 142, 252, 394)     # the play queue
 
 
@@ -221,13 +227,13 @@ def xdotool(*args):
 class Player:
     """One program, started fresh, with its main window timed to its mapping."""
 
-    def __init__(self, kind, env, argv):
+    def __init__(self, kind, env, argv, stdin=None):
         self.kind = kind
         probe = subprocess.Popen([PROBE, "map", MAIN_TITLE[kind]], stdout=subprocess.PIPE,
                                  text=True)
         assert probe.stdout.readline().strip() == "ready"
         start = time.monotonic_ns()
-        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(argv, env=env, stdin=stdin, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, start_new_session=True)
         line = probe.stdout.readline().split()
         probe.wait(5)
@@ -265,17 +271,29 @@ class Player:
         time.sleep(0.5)
 
 
-def start(kind, service=None, tag=None):
+def write_music_folder(home, folder):
+    with open(os.path.join(home, "列表.ini"), "wb") as f:
+        f.write(("[列表]\r\n列表1=%s\r\n" % folder).encode("gbk"))
+
+
+def start(kind, service=None, tag=None, music=None):
     home, env = fresh_env(tag or kind)
+    stdin = None
     if kind == "tunewell":
         env.update(TUNEWELL_CATALOGUE_BASE=service.base, TUNEWELL_KUWO_WEB_BASE=service.base,
                    TUNEWELL_KUWO_MOBILE_BASE=service.base)
+        if music:
+            write_music_folder(home, music)
         argv = [TUNEWELL]
+    elif kind == "floor":
+        # The same stream a queued track plays: the song from the service.
+        argv = [FLOOR, service.file_url("%s - %s.mp3" % SONG)]
+        stdin = subprocess.PIPE
     elif kind == "strawberry":
         argv = ["strawberry"]
     else:
         argv = ["audacious", "-Q"]
-    player = Player(kind, env, argv)
+    player = Player(kind, env, argv, stdin)
     player.home = home
     return player
 
@@ -303,6 +321,9 @@ def play(player, service, song):
         tunewell_queue_song(player, service)
         xdotool("mousemove", *player.at(row_point(QUEUE, 0)), "click", "--repeat", 2,
                 "--delay", 80, 1)
+    elif player.kind == "floor":
+        player.proc.stdin.write(b"play\n")
+        player.proc.stdin.flush()
     elif player.kind == "strawberry":
         subprocess.run(["strawberry", "--load", song], env=player.env, timeout=30,
                        capture_output=True)
@@ -330,7 +351,7 @@ def measure_startup(service, results):
 
 
 def measure_resources(service, song, results):
-    for kind in ("tunewell", "strawberry", "audacious"):
+    for kind in ("tunewell", "strawberry", "audacious", "floor"):
         p = start(kind, service)
         time.sleep(5)
         r = results[kind]
@@ -344,6 +365,151 @@ def measure_resources(service, song, results):
         log("%s: idle %.1f %% CPU, %d MiB; playing %.1f %% CPU, %d MiB after 30 s"
             % (kind, r["cpu_idle"], r["rss_idle"] // 1024, r["cpu_playing"],
                r["rss_playing"] // 1024))
+    # gst-play-1.0 on the same song into the same sink, measured as the players.
+    for label, target in (("gst_play_cpu_file", song),
+                          ("gst_play_cpu_url", service.file_url(os.path.basename(song)))):
+        proc = subprocess.Popen(["gst-play-1.0", "--no-interactive", target],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: False in streams(proc.pid), 15):
+            raise RuntimeError("gst-play-1.0 does not play")
+        time.sleep(10)
+        results["peers"][label] = cpu_percent(proc.pid, 20)
+        proc.terminate()
+        proc.wait()
+        time.sleep(0.5)
+    log("gst-play-1.0 playing: %.1f %% CPU (file), %.1f %% (URL)"
+        % (results["peers"]["gst_play_cpu_file"], results["peers"]["gst_play_cpu_url"]))
+
+
+def measure_charts(service, results):
+    """Launch to both chart lists holding rows on screen: after the main window
+    maps, each chart's tab is clicked and its first row watched."""
+    times = []
+    for i in range(RUNS + 1):
+        home, env = fresh_env("charts")
+        env.update(TUNEWELL_CATALOGUE_BASE=service.base, TUNEWELL_KUWO_WEB_BASE=service.base,
+                   TUNEWELL_KUWO_MOBILE_BASE=service.base)
+        probe = subprocess.Popen([PROBE, "map", MAIN_TITLE["tunewell"]], stdout=subprocess.PIPE,
+                                 text=True)
+        assert probe.stdout.readline().strip() == "ready"
+        t0 = time.monotonic_ns()
+        proc = subprocess.Popen([TUNEWELL], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        line = probe.stdout.readline().split()
+        probe.wait(5)
+        window = int(line[2])
+        geo = dict(l.split("=") for l in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", str(window)], capture_output=True,
+            text=True).stdout.split())
+        x, y = int(geo["X"]), int(geo["Y"])
+        shown = []
+        for area, tab in zip(CHARTS, CHART_TABS):
+            xdotool("mousemove", x + tab[0], y + tab[1], "click", 1)
+            strip = (x + area[0] + 4, y + area[1] + 34 + 5, 200, 20)
+            out = run([PROBE, "filled"] + [str(v) for v in strip]).stdout.split()
+            shown.append(int(out[1]))
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+            proc.wait(10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        time.sleep(0.5)
+        if i > 0:
+            times.append((max(shown) - t0) / 1e6)
+    results["tunewell"]["charts_ms"] = times
+    log("start-up to both charts shown: median %.0f ms" % median(times))
+
+
+def make_large_library():
+    """20,000 MP3 files in 500 folders, all hard links of one short track, and
+    the same number in one folder (the local list reads one folder)."""
+    short = os.path.join(WORK, "short.mp3")
+    tree, flat = os.path.join(WORK, "large"), os.path.join(WORK, "flat")
+    os.makedirs(flat)
+    for f in range(LARGE_FOLDERS):
+        folder = os.path.join(tree, "Folder %03d" % f)
+        os.makedirs(folder)
+        for k in range(LARGE_PER_FOLDER):
+            n = f * LARGE_PER_FOLDER + k
+            title = RARE_WORD if n == 12345 else "Track %05d" % n
+            name = "%s - Singer %03d.mp3" % (title, n % 997)
+            os.link(short, os.path.join(folder, name))
+            os.link(short, os.path.join(flat, name))
+    return tree, flat
+
+
+def measure_large_folder(service, results):
+    tree, flat = make_large_library()
+    empty = os.path.join(WORK, "empty-music")
+    os.makedirs(empty)
+    large = results["large"] = {"tree": tree, "flat": flat}
+    for label, folder in (("empty", empty), ("tree", tree), ("flat", flat)):
+        times = []
+        for i in range(RUNS + 1):
+            p = start("tunewell", service, music=folder)
+            time.sleep(1.0)
+            p.stop()
+            if i > 0:
+                times.append(p.startup_ms)
+        p = start("tunewell", service, music=folder)
+        time.sleep(5)
+        rss, pss = memory_kib(p.pid)
+        p.stop()
+        large[label] = {"startup_ms": times, "rss": rss, "pss": pss}
+        log("music folder %s: start-up %.0f ms, %d MiB resident"
+            % (label, median(times), rss // 1024))
+
+
+def measure_catalogue_scan(results):
+    """The catalogue's first scan of the 20,000 files and searches in them,
+    beside find and grep over the same names."""
+    tree = results["large"]["tree"]
+    port_file = os.path.join(WORK, "large.port")
+    t0 = time.monotonic_ns()
+    proc = subprocess.Popen(
+        [CATALOGUE, "--music", tree, "--listen", "127.0.0.1:0", "--port-file", port_file,
+         "--state", os.path.join(WORK, "large-state.json"), "--log", os.devnull],
+        stderr=subprocess.DEVNULL)
+    try:
+        wait_until(lambda: os.path.exists(port_file) and open(port_file).read().strip(), 120,
+                   0.005)
+        base = "http://127.0.0.1:" + open(port_file).read().strip()
+
+        def url(word):
+            return "%s/api/music/list?key=%s&pageNo=1&pageSize=50" % (base, word)
+        run(["curl", "-s", "--noproxy", "*", "-o", "/dev/null", url("Track")])
+        first = (time.monotonic_ns() - t0) / 1e6
+        search = {}
+        for word in ("Track", RARE_WORD):
+            search[word] = median([1000 * float(run(
+                ["curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{time_total}",
+                 url(word)]).stdout) for _ in range(RUNS)])
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+    def timed(cmd):
+        t = time.monotonic_ns()
+        subprocess.run(cmd, shell=True, check=False, stdout=subprocess.DEVNULL)
+        return (time.monotonic_ns() - t) / 1e6
+    find = "find '%s' -name '*.mp3'" % tree
+    results["catalogue"] = {
+        "first_search_ms": first, "search_ms": search,
+        "find_ms": median([timed(find) for _ in range(RUNS)]),
+        "grep_ms": {w: median([timed("%s | grep -i '%s'" % (find, w)) for _ in range(RUNS)])
+                    for w in ("Track", RARE_WORD)}}
+    log("catalogue over 20,000 files: launch to first search %.0f ms; search %s; find %.0f ms"
+        % (first, search, results["catalogue"]["find_ms"]))
+
+
+def measure_json(results):
+    out = run([JSON_BENCH, "--benchmark_filter=BM_SearchPage50$", "--benchmark_repetitions=5",
+               "--benchmark_format=json"]).stdout
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
+    # Google Benchmark reports in the unit of the benchmark (ms here).
+    results["tunewell"]["json_page_ms"] = [b["cpu_time"] for b in runs]
+    log("JSON search page: median %.2f ms CPU" % median(results["tunewell"]["json_page_ms"]))
 
 
 class StreamWatch:
