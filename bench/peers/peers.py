@@ -37,6 +37,8 @@ BIG = ("Big Download", "Bench Band")          # about 65 MB, for downloads
 PAGE_KEYS = ("Alpha", "Bravo")                # 60 tracks each: a full page of 50
 MAIN_TITLE = {"tunewell": "^Tunewell音乐$", "strawberry": "^Strawberry Music Player$",
               "audacious": "^Audacious$", "floor": "^Tunewell floor$"}
+# TUNEWELL_BENCH_PLAYERS="tunewell floor" leaves the others out (while looking into one).
+PLAYERS = os.environ.get("TUNEWELL_BENCH_PLAYERS", "tunewell strawberry audacious floor").split()
 LARGE_FOLDERS, LARGE_PER_FOLDER = 500, 40     # 20,000 MP3 files, hard links of one
 RARE_WORD = "Zephyrine"                        # in one of them
 
@@ -338,7 +340,9 @@ def play(player, service, song):
 # --- the measures ---------------------------------------------------------------
 
 def measure_startup(service, results):
-    for kind in ("tunewell", "strawberry", "audacious"):
+    for kind in PLAYERS:
+        if kind == "floor":
+            continue
         times = []
         for i in range(RUNS + 1):
             p = start(kind, service)
@@ -351,7 +355,7 @@ def measure_startup(service, results):
 
 
 def measure_resources(service, song, results):
-    for kind in ("tunewell", "strawberry", "audacious", "floor"):
+    for kind in PLAYERS:
         p = start(kind, service)
         time.sleep(5)
         r = results[kind]
@@ -404,10 +408,10 @@ def measure_charts(service, results):
         x, y = int(geo["X"]), int(geo["Y"])
         shown = []
         for area, tab in zip(CHARTS, CHART_TABS):
-            xdotool("mousemove", x + tab[0], y + tab[1], "click", 1)
             strip = (x + area[0] + 4, y + area[1] + 34 + 5, 200, 20)
-            out = run([PROBE, "filled"] + [str(v) for v in strip]).stdout.split()
-            shown.append(int(out[1]))
+            out = run([PROBE, "click-filled", str(x + tab[0]), str(y + tab[1])] +
+                      [str(v) for v in strip]).stdout.split()
+            shown.append(int(out[-1]))
         try:
             os.killpg(proc.pid, signal.SIGTERM)
             proc.wait(10)
@@ -443,7 +447,8 @@ def measure_large_folder(service, results):
     tree, flat = make_large_library()
     empty = os.path.join(WORK, "empty-music")
     os.makedirs(empty)
-    large = results["large"] = {"tree": tree, "flat": flat}
+    results["large_tree"] = tree
+    large = results["large"] = {}
     for label, folder in (("empty", empty), ("tree", tree), ("flat", flat)):
         times = []
         for i in range(RUNS + 1):
@@ -464,7 +469,7 @@ def measure_large_folder(service, results):
 def measure_catalogue_scan(results):
     """The catalogue's first scan of the 20,000 files and searches in them,
     beside find and grep over the same names."""
-    tree = results["large"]["tree"]
+    tree = results["large_tree"]
     port_file = os.path.join(WORK, "large.port")
     t0 = time.monotonic_ns()
     proc = subprocess.Popen(
@@ -676,6 +681,7 @@ def version(argv, pattern):
 def section(results):
     t, s, a, peers = results["tunewell"], results["strawberry"], results["audacious"], \
         results["peers"]
+    f = results["floor"]
     mb = 1 / 1024
     size_mb = results["download_bytes"] / 1e6
     tw_dl = median(t["download_ms"])
@@ -685,44 +691,78 @@ def section(results):
     def check(ok):
         return "met" if ok else "**missed**"
 
-    start_ratio = median(t["startup_ms"]) / median(s["startup_ms"])
-    rows.append(("start-up to the main window mapped (ms)", "%.0f" % median(t["startup_ms"]),
-                 "%.0f" % median(s["startup_ms"]), "%.0f" % median(a["startup_ms"]),
-                 "%.2f × Strawberry" % start_ratio, "≤ 0.35", check(start_ratio <= 0.35)))
+    def row(label, tunewell, reference="", audacious="", floor="", ratio="", target="", ok=None):
+        rows.append((label, tunewell, reference, audacious, floor, ratio, target,
+                     "" if ok is None else check(ok)))
+
+    start_ratio = median(t["startup_ms"]) / median(a["startup_ms"])
+    row("start-up to the main window mapped (ms)", "%.0f" % median(t["startup_ms"]),
+        "%.0f" % median(s["startup_ms"]), "%.0f" % median(a["startup_ms"]), "",
+        "%.2f × Audacious" % start_ratio, "≤ 0.8", start_ratio <= 0.8)
+    charts_ratio = median(t["charts_ms"]) / median(s["startup_ms"])
+    row("start-up to both charts shown (ms)", "%.0f" % median(t["charts_ms"]),
+        "Strawberry's start-up: %.0f" % median(s["startup_ms"]), "", "",
+        "%.2f × Strawberry" % charts_ratio, "≤ 0.3", charts_ratio <= 0.3)
     first = median(t["first_audio_ms"])
     gst_url, gst_file = median(peers["gst_play_url_ms"]), median(peers["gst_play_file_ms"])
-    rows.append(("first audio after a double-click on the queue (ms)",
-                 "%.0f (first play after start); %.0f (again)" % (first,
-                                                                  median(t["again_audio_ms"])),
-                 "gst-play-1.0: %.0f (URL), %.0f (file)" % (gst_url, gst_file), "",
-                 "%.2f × gst-play (URL)" % (first / gst_url), "≤ 1.5",
-                 check(first <= 1.5 * gst_url)))
-    for key, label in (("idle", "resident memory, idle (MiB)"),
-                       ("playing", "resident memory after 30 s of playing (MiB)")):
+    row("first audio after a double-click on the queue (ms)",
+        "%.0f (first play after start); %.0f (again)" % (first, median(t["again_audio_ms"])),
+        "gst-play-1.0: %.0f (URL), %.0f (file)" % (gst_url, gst_file), "", "",
+        "%.2f × gst-play (URL)" % (first / gst_url), "≤ 0.75", first <= 0.75 * gst_url)
+    for key, label, limit in (("idle", "resident memory, idle (MiB)", 0.30),
+                              ("playing", "resident memory after 30 s of playing (MiB)", 0.33)):
         ratio = t["rss_" + key] / s["rss_" + key]
-        rows.append((label, "%.0f" % (t["rss_" + key] * mb), "%.0f" % (s["rss_" + key] * mb),
-                     "%.0f" % (a["rss_" + key] * mb), "%.2f × Strawberry" % ratio, "≤ 0.3",
-                     check(ratio <= 0.3)))
-        rows.append((label.replace("resident", "proportional"),
-                     "%.0f" % (t["pss_" + key] * mb), "%.0f" % (s["pss_" + key] * mb),
-                     "%.0f" % (a["pss_" + key] * mb),
-                     "%.2f × Strawberry" % (t["pss_" + key] / s["pss_" + key]), "", ""))
-    cpu_ratio = t["cpu_playing"] / a["cpu_playing"] if a["cpu_playing"] else float("inf")
-    rows.append(("CPU while playing (% of one core)", "%.1f" % t["cpu_playing"],
-                 "%.1f" % s["cpu_playing"], "%.1f" % a["cpu_playing"],
-                 "%.2f × Audacious" % cpu_ratio, "≤ 0.5", check(cpu_ratio <= 0.5)))
-    rows.append(("CPU idle (% of one core)", "%.1f" % t["cpu_idle"], "%.1f" % s["cpu_idle"],
-                 "%.1f" % a["cpu_idle"], "", "", ""))
+        floor_ratio = t["rss_" + key] / f["rss_" + key]
+        row(label, "%.0f" % (t["rss_" + key] * mb), "%.0f" % (s["rss_" + key] * mb),
+            "%.0f" % (a["rss_" + key] * mb), "%.0f" % (f["rss_" + key] * mb),
+            "%.2f × Strawberry; %.2f × floor" % (ratio, floor_ratio),
+            "≤ %.2f; ≤ 1.3 × floor" % limit, ratio <= limit and floor_ratio <= 1.3)
+        row(label.replace("resident", "proportional"), "%.0f" % (t["pss_" + key] * mb),
+            "%.0f" % (s["pss_" + key] * mb), "%.0f" % (a["pss_" + key] * mb),
+            "%.0f" % (f["pss_" + key] * mb),
+            "%.2f × Strawberry; %.2f × floor" % (t["pss_" + key] / s["pss_" + key],
+                                                 t["pss_" + key] / f["pss_" + key]))
+    gst_cpu = peers["gst_play_cpu_file"]
+    cpu_ratio = t["cpu_playing"] / gst_cpu if gst_cpu else float("inf")
+    row("CPU while playing (% of one core)", "%.1f" % t["cpu_playing"],
+        "%.1f" % s["cpu_playing"], "%.1f" % a["cpu_playing"], "%.1f" % f["cpu_playing"],
+        "%.2f × gst-play (file)" % cpu_ratio, "≤ 1.15", cpu_ratio <= 1.15)
+    row("CPU while playing, gst-play-1.0 on the same song (% of one core)", "",
+        "%.1f (file), %.1f (URL)" % (gst_cpu, peers["gst_play_cpu_url"]))
+    row("CPU idle (% of one core)", "%.1f" % t["cpu_idle"], "%.1f" % s["cpu_idle"],
+        "%.1f" % a["cpu_idle"], "%.1f" % f["cpu_idle"])
     search = median(t["search_ms"])
     curl_wall = median(peers["curl_search_wall_ms"])
     curl_transfer = median(peers["curl_search_transfer_ms"])
-    rows.append(("search page, request to 50 rows shown (ms)", "%.1f" % search,
-                 "curl: %.1f (its transfer %.1f)" % (curl_wall, curl_transfer), "",
-                 "%.2f × curl" % (search / curl_wall), "≤ 1.2 × curl + 5 ms",
-                 check(search <= 1.2 * curl_wall + 5)))
-    rows.append(("download of a %.0f MB file (MB/s)" % size_mb, "%.0f" % (size_mb / tw_dl * 1000),
-                 "curl: %.0f" % (size_mb / curl_dl * 1000), "",
-                 "%.2f × curl" % (curl_dl / tw_dl), "≥ 0.9", check(curl_dl / tw_dl >= 0.9)))
+    row("search page, request to 50 rows shown (ms)", "%.1f" % search,
+        "curl: %.1f (its transfer %.1f)" % (curl_wall, curl_transfer), "", "",
+        "curl's transfer + %.1f ms" % (search - curl_transfer), "≤ curl's transfer + 4 ms",
+        search <= curl_transfer + 4)
+    row("download of a %.0f MB file (MB/s)" % size_mb, "%.0f" % (size_mb / tw_dl * 1000),
+        "curl: %.0f" % (size_mb / curl_dl * 1000), "", "", "%.2f × curl" % (curl_dl / tw_dl),
+        "≥ 0.95", curl_dl / tw_dl >= 0.95)
+    page = median(t["json_page_ms"])
+    row("JSON search page, parse + 250 reads (ms of CPU)", "%.2f" % page, "", "", "", "",
+        "≤ 1.0", page <= 1.0)
+    large = results["large"]
+    empty = median(large["empty"]["startup_ms"])
+    for key, what in (("tree", "in 500 folders"), ("flat", "in one folder")):
+        startup = median(large[key]["startup_ms"])
+        more = (large[key]["rss"] - large["empty"]["rss"]) * mb
+        row("start-up with 20,000 MP3 files %s as the music folder (ms)" % what,
+            "%.0f" % startup, "empty folder: %.0f" % empty, "", "",
+            "%.2f × empty" % (startup / empty), "≤ 1.3", startup <= 1.3 * empty)
+        row("resident memory with 20,000 MP3 files %s, idle (MiB)" % what,
+            "%.0f" % (large[key]["rss"] * mb), "empty folder: %.0f" % (large["empty"]["rss"] * mb),
+            "", "", "%+.1f MiB" % more, "≤ +10 MiB", more <= 10)
+    cat = results["catalogue"]
+    row("catalogue: launch to the first search answered over 20,000 files (ms)",
+        "%.0f" % cat["first_search_ms"], "find: %.0f" % cat["find_ms"], "", "",
+        "%.1f × find" % (cat["first_search_ms"] / cat["find_ms"]))
+    for word, what in (("Track", "common word (20,000 matches)"), (RARE_WORD, "rare word (1)")):
+        row("catalogue: search, %s (ms)" % what, "%.1f" % cat["search_ms"][word],
+            "find | grep: %.0f" % cat["grep_ms"][word], "", "",
+            "%.2f × find | grep" % (cat["search_ms"][word] / cat["grep_ms"][word]))
 
     strawberry = version(["strawberry", "--version"], r"Strawberry ([\d.]+)")
     audacious = version(["audacious", "--version"], r"Audacious ([\d.]+)")
@@ -746,16 +786,30 @@ def section(results):
         "first audio is a double-click sent through XTest to the sound server's new stream "
         "that stays (`pactl subscribe`; GStreamer's sink opens and drops one or two while it "
         "prepares), for the first play after a fresh start and for a second one in the same "
-        "process, against `gst-play-1.0` launched on the track's URL and on the file; the search is Enter sent through XTest to the first repaint of the first result "
+        "process, against `gst-play-1.0` launched on the track's URL and on the file; the "
+        "search is Enter sent through XTest to the first repaint of the first result "
         "row, against `curl` fetching the same URL (process launch to exit); the download "
-        "is Enter on \"下载歌曲\" to the file complete on disk, against `curl -o`. Medians "
+        "is Enter on \"下载歌曲\" to the file complete on disk, against `curl -o`. The floor "
+        "is `bench/peers/stack_floor`: a bare Qt 6 window with GStreamer started, then a "
+        "`playbin` playing the same URL as the queued track; gst-play-1.0's CPU is measured "
+        "as the players' on the file and on the URL. Both charts shown: from launch, each "
+        "chart's tab is clicked as soon as the main window maps and its first row is watched "
+        "until ink appears on it (`x_probe filled`). The JSON page is `BM_SearchPage50` of "
+        "`bench/json/json_document_bench` (CPU time). The large folder is 20,000 hard links "
+        "of a one-second MP3 named like \"Track 00001 - Singer 001.mp3\", in 500 folders of "
+        "40 and, since the local list reads one folder, all in one folder too, set as the "
+        "music folder in a fresh `列表.ini`; the catalogue row starts `tunewell-catalogue` on "
+        "the 500 folders with no state file and times launch to the first search answered, "
+        "then searches for a word in every name and for one in a single name (curl's "
+        "`time_total`), beside `find` over the folders and `find | grep -i WORD`. Medians "
         "of %d runs (start-up: after one warm-up start)." % RUNS)
     out.append("")
     out.append("Figures of one run (%s, %d cores):" % (time.strftime("%Y-%m-%d"),
                                                         os.cpu_count()))
     out.append("")
-    out.append("| measure | Tunewell | Strawberry / reference | Audacious | ratio | target | |")
-    out.append("|---|---|---|---|---|---|---|")
+    out.append("| measure | Tunewell | Strawberry / reference | Audacious | floor | ratio | target "
+               "| |")
+    out.append("|---|---|---|---|---|---|---|---|")
     for r in rows:
         out.append("| " + " | ".join(r) + " |")
     out.append("")
@@ -781,17 +835,21 @@ def write_section(text):
 
 
 def main():
-    results = {"tunewell": {}, "strawberry": {}, "audacious": {}, "peers": {}}
+    results = {"tunewell": {}, "strawberry": {}, "audacious": {}, "floor": {}, "peers": {}}
     song = make_library(os.path.join(WORK, "library"))
     service = Service(os.path.join(WORK, "library"))
     # TUNEWELL_BENCH_ONLY="search download" repeats some measures alone (while
     # looking into one); the README is written only by a whole run.
     only = os.environ.get("TUNEWELL_BENCH_ONLY", "").split()
-    measures = [("startup", lambda: measure_startup(service, results)),
+    measures = [("json", lambda: measure_json(results)),
+                ("startup", lambda: measure_startup(service, results)),
+                ("charts", lambda: measure_charts(service, results)),
                 ("resources", lambda: measure_resources(service, song, results)),
                 ("first_audio", lambda: measure_first_audio(service, song, results)),
                 ("search", lambda: measure_search(service, results)),
-                ("download", lambda: measure_download(service, results))]
+                ("download", lambda: measure_download(service, results)),
+                ("large", lambda: measure_large_folder(service, results)),
+                ("catalogue", lambda: measure_catalogue_scan(results))]
     try:
         for name, measure in measures:
             if not only or name in only:

@@ -13,6 +13,9 @@
 //                                a double-click); prints "pressed NS" for the last
 //   x_probe filled X Y W H       prints "filled NS" when the screen area X,Y,W,H
 //                                first holds more than one colour (ink on it)
+//   x_probe click-filled CX CY X Y W H
+//                                clicks at CX,CY, then waits until the area has
+//                                ink and differs from what it showed before
 //
 // Each waits at most 60 s and exits 1 on a time-out or a bad argument.
 #include <X11/Xatom.h>
@@ -150,10 +153,11 @@ bool has_ink(const std::string& pixels) {
   return false;
 }
 
-int wait_filled(Display* d, int x, int y, int w, int h) {
+int wait_filled(Display* d, int x, int y, int w, int h, const std::string& before = {}) {
   const auto deadline = Clock::now() + kLimit;
   while (Clock::now() < deadline) {
-    if (has_ink(grab(d, x, y, w, h))) {
+    const std::string now = grab(d, x, y, w, h);
+    if (has_ink(now) && now != before) {
       std::printf("filled %lld\n", now_ns());
       return 0;
     }
@@ -206,6 +210,12 @@ int main(int argc, char** argv) {
   } else if (cmd == "filled" && argc == 6) {
     rc = wait_filled(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                      std::atoi(argv[5]));
+  } else if (cmd == "click-filled" && argc == 8) {
+    const int x = std::atoi(argv[4]), y = std::atoi(argv[5]);
+    const int w = std::atoi(argv[6]), h = std::atoi(argv[7]);
+    const std::string before = grab(d, x, y, w, h);
+    rc = click(d, std::atoi(argv[2]), std::atoi(argv[3]), 1);
+    if (rc == 0) rc = wait_filled(d, x, y, w, h, before);
   } else if (cmd == "click" && argc == 5) {
     rc = click(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -94,11 +95,16 @@ std::vector<std::string> find_files(std::string_view pattern) {
   if (ec) return names;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
+    // The entry's cached type spares a stat per file in a large folder; a link
+    // is still followed to what it names.
     std::error_code status_ec;
-    if (!fs::is_regular_file(it->status(status_ec))) continue;
+    if (!it->is_regular_file(status_ec)) continue;
     std::string on_disk = it->path().filename().string();
-    std::string name = text::utf8_to_gbk(on_disk);
-    if (text::gbk_to_utf8(name) != on_disk) continue;
+    // An ASCII name reads the same in both code pages.
+    const bool ascii = std::all_of(on_disk.begin(), on_disk.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string name = ascii ? on_disk : text::utf8_to_gbk(on_disk);
+    if (!ascii && text::gbk_to_utf8(name) != on_disk) continue;
     if (wildcard_match(name_pattern, name)) names.push_back(std::move(name));
   }
   return names;
