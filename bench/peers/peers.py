@@ -761,8 +761,8 @@ def section(results):
         "%.1f × find" % (cat["first_search_ms"] / cat["find_ms"]))
     for word, what in (("Track", "common word (20,000 matches)"), (RARE_WORD, "rare word (1)")):
         row("catalogue: search, %s (ms)" % what, "%.1f" % cat["search_ms"][word],
-            "find | grep: %.0f" % cat["grep_ms"][word], "", "",
-            "%.2f × find | grep" % (cat["search_ms"][word] / cat["grep_ms"][word]))
+            "find + grep: %.0f" % cat["grep_ms"][word], "", "",
+            "%.2f × find + grep" % (cat["search_ms"][word] / cat["grep_ms"][word]))
 
     strawberry = version(["strawberry", "--version"], r"Strawberry ([\d.]+)")
     audacious = version(["audacious", "--version"], r"Audacious ([\d.]+)")
