@@ -776,7 +776,7 @@ def section(results):
         "makes: a 60 s MP3 (44.1 kHz stereo, 192 kbit/s) with a lyric line every half "
         "second, 120 one-second tracks for full search pages, and a %.0f MB MP3 for "
         "downloads. All three players play that same 60 s MP3 (Tunewell as a queued track, "
-        "so its lyric timer ticks every 20 ms)." % (strawberry, audacious, size_mb))
+        "so its lyric line follows at 20 ms)." % (strawberry, audacious, size_mb))
     out.append("")
     out.append(
         "How: start-up is the time from launch to the main window's MapNotify (`x_probe map`); "
@@ -794,8 +794,8 @@ def section(results):
         "`playbin` playing the same URL as the queued track; gst-play-1.0's CPU is measured "
         "as the players' on the file and on the URL. Both charts shown: from launch, each "
         "chart's tab is clicked as soon as the main window maps and its first row is watched "
-        "until ink appears on it (`x_probe filled`). The JSON page is `BM_SearchPage50` of "
-        "`bench/json/json_document_bench` (CPU time). The large folder is 20,000 hard links "
+        "until it shows ink and has changed (`x_probe click-filled`). The JSON page is "
+        "`BM_SearchPage50` of `bench/json/json_document_bench` (CPU time). The large folder is 20,000 hard links "
         "of a one-second MP3 named like \"Track 00001 - Singer 001.mp3\", in 500 folders of "
         "40 and, since the local list reads one folder, all in one folder too, set as the "
         "music folder in a fresh `列表.ini`; the catalogue row starts `tunewell-catalogue` on "
