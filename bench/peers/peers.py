@@ -28,18 +28,26 @@ RUNS = int(sys.argv[3]) if len(sys.argv) > 3 else 5
 TUNEWELL = os.path.join(BUILD, "src/app/tunewell")
 CATALOGUE = os.path.join(BUILD, "server/tunewell-catalogue")
 PROBE = os.path.join(BUILD, "bench/peers/x_probe")
+FLOOR = os.path.join(BUILD, "bench/peers/stack_floor")
+JSON_BENCH = os.path.join(BUILD, "bench/json/json_document_bench")
 WORK = tempfile.mkdtemp(prefix="tunewell-peers-")
 
 SONG = ("Harbour Lights", "Bench Band")       # 60 s, 44.1 kHz stereo, 192 kbit/s, lyric
 BIG = ("Big Download", "Bench Band")          # about 65 MB, for downloads
 PAGE_KEYS = ("Alpha", "Bravo")                # 60 tracks each: a full page of 50
 MAIN_TITLE = {"tunewell": "^Tunewell音乐$", "strawberry": "^Strawberry Music Player$",
-              "audacious": "^Audacious$"}
+              "audacious": "^Audacious$", "floor": "^Tunewell floor$"}
+# TUNEWELL_BENCH_PLAYERS="tunewell floor" leaves the others out (while looking into one).
+PLAYERS = os.environ.get("TUNEWELL_BENCH_PLAYERS", "tunewell strawberry audacious floor").split()
+LARGE_FOLDERS, LARGE_PER_FOLDER = 500, 40     # 20,000 MP3 files, hard links of one
+RARE_WORD = "Zephyrine"                        # in one of them
 
 # Main window points a user clicks (window coordinates): the centres of the
 # units' rectangles, and list rows (30 pixels under a 34-pixel header).
 SEARCH_BOX = (536, 25)
 RESULTS = (296, 88, 568, 440)   # the search results list
+CHARTS = ((296, 88, 544, 440), (304, 88, 544, 440))  # the two chart lists, tab pages 1 and 2
+CHART_TABS = ((394, 69), (491, 69))                   # their tabs
 QUEUE = (16, 142, 252, 394)     # the play queue
 
 
@@ -221,13 +229,13 @@ def xdotool(*args):
 class Player:
     """One program, started fresh, with its main window timed to its mapping."""
 
-    def __init__(self, kind, env, argv):
+    def __init__(self, kind, env, argv, stdin=None):
         self.kind = kind
         probe = subprocess.Popen([PROBE, "map", MAIN_TITLE[kind]], stdout=subprocess.PIPE,
                                  text=True)
         assert probe.stdout.readline().strip() == "ready"
         start = time.monotonic_ns()
-        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(argv, env=env, stdin=stdin, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, start_new_session=True)
         line = probe.stdout.readline().split()
         probe.wait(5)
@@ -265,17 +273,29 @@ class Player:
         time.sleep(0.5)
 
 
-def start(kind, service=None, tag=None):
+def write_music_folder(home, folder):
+    with open(os.path.join(home, "列表.ini"), "wb") as f:
+        f.write(("[列表]\r\n列表1=%s\r\n" % folder).encode("gbk"))
+
+
+def start(kind, service=None, tag=None, music=None):
     home, env = fresh_env(tag or kind)
+    stdin = None
     if kind == "tunewell":
         env.update(TUNEWELL_CATALOGUE_BASE=service.base, TUNEWELL_KUWO_WEB_BASE=service.base,
                    TUNEWELL_KUWO_MOBILE_BASE=service.base)
+        if music:
+            write_music_folder(home, music)
         argv = [TUNEWELL]
+    elif kind == "floor":
+        # The same stream a queued track plays: the song from the service.
+        argv = [FLOOR, service.file_url("%s - %s.mp3" % SONG)]
+        stdin = subprocess.PIPE
     elif kind == "strawberry":
         argv = ["strawberry"]
     else:
         argv = ["audacious", "-Q"]
-    player = Player(kind, env, argv)
+    player = Player(kind, env, argv, stdin)
     player.home = home
     return player
 
@@ -303,6 +323,9 @@ def play(player, service, song):
         tunewell_queue_song(player, service)
         xdotool("mousemove", *player.at(row_point(QUEUE, 0)), "click", "--repeat", 2,
                 "--delay", 80, 1)
+    elif player.kind == "floor":
+        player.proc.stdin.write(b"play\n")
+        player.proc.stdin.flush()
     elif player.kind == "strawberry":
         subprocess.run(["strawberry", "--load", song], env=player.env, timeout=30,
                        capture_output=True)
@@ -317,7 +340,9 @@ def play(player, service, song):
 # --- the measures ---------------------------------------------------------------
 
 def measure_startup(service, results):
-    for kind in ("tunewell", "strawberry", "audacious"):
+    for kind in PLAYERS:
+        if kind == "floor":
+            continue
         times = []
         for i in range(RUNS + 1):
             p = start(kind, service)
@@ -330,7 +355,7 @@ def measure_startup(service, results):
 
 
 def measure_resources(service, song, results):
-    for kind in ("tunewell", "strawberry", "audacious"):
+    for kind in PLAYERS:
         p = start(kind, service)
         time.sleep(5)
         r = results[kind]
@@ -344,6 +369,152 @@ def measure_resources(service, song, results):
         log("%s: idle %.1f %% CPU, %d MiB; playing %.1f %% CPU, %d MiB after 30 s"
             % (kind, r["cpu_idle"], r["rss_idle"] // 1024, r["cpu_playing"],
                r["rss_playing"] // 1024))
+    # gst-play-1.0 on the same song into the same sink, measured as the players.
+    for label, target in (("gst_play_cpu_file", song),
+                          ("gst_play_cpu_url", service.file_url(os.path.basename(song)))):
+        proc = subprocess.Popen(["gst-play-1.0", "--no-interactive", target],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: False in streams(proc.pid), 15):
+            raise RuntimeError("gst-play-1.0 does not play")
+        time.sleep(10)
+        results["peers"][label] = cpu_percent(proc.pid, 20)
+        proc.terminate()
+        proc.wait()
+        time.sleep(0.5)
+    log("gst-play-1.0 playing: %.1f %% CPU (file), %.1f %% (URL)"
+        % (results["peers"]["gst_play_cpu_file"], results["peers"]["gst_play_cpu_url"]))
+
+
+def measure_charts(service, results):
+    """Launch to both chart lists holding rows on screen: after the main window
+    maps, each chart's tab is clicked and its first row watched."""
+    times = []
+    for i in range(RUNS + 1):
+        home, env = fresh_env("charts")
+        env.update(TUNEWELL_CATALOGUE_BASE=service.base, TUNEWELL_KUWO_WEB_BASE=service.base,
+                   TUNEWELL_KUWO_MOBILE_BASE=service.base)
+        probe = subprocess.Popen([PROBE, "map", MAIN_TITLE["tunewell"]], stdout=subprocess.PIPE,
+                                 text=True)
+        assert probe.stdout.readline().strip() == "ready"
+        t0 = time.monotonic_ns()
+        proc = subprocess.Popen([TUNEWELL], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        line = probe.stdout.readline().split()
+        probe.wait(5)
+        window = int(line[2])
+        geo = dict(l.split("=") for l in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", str(window)], capture_output=True,
+            text=True).stdout.split())
+        x, y = int(geo["X"]), int(geo["Y"])
+        shown = []
+        for area, tab in zip(CHARTS, CHART_TABS):
+            strip = (x + area[0] + 4, y + area[1] + 34 + 5, 200, 20)
+            out = run([PROBE, "click-filled", str(x + tab[0]), str(y + tab[1])] +
+                      [str(v) for v in strip]).stdout.split()
+            shown.append(int(out[-1]))
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+            proc.wait(10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        time.sleep(0.5)
+        if i > 0:
+            times.append((max(shown) - t0) / 1e6)
+    results["tunewell"]["charts_ms"] = times
+    log("start-up to both charts shown: median %.0f ms" % median(times))
+
+
+def make_large_library():
+    """20,000 MP3 files in 500 folders, all hard links of one short track, and
+    the same number in one folder (the local list reads one folder)."""
+    short = os.path.join(WORK, "short.mp3")
+    tree, flat = os.path.join(WORK, "large"), os.path.join(WORK, "flat")
+    os.makedirs(flat)
+    for f in range(LARGE_FOLDERS):
+        folder = os.path.join(tree, "Folder %03d" % f)
+        os.makedirs(folder)
+        for k in range(LARGE_PER_FOLDER):
+            n = f * LARGE_PER_FOLDER + k
+            title = RARE_WORD if n == 12345 else "Track %05d" % n
+            name = "%s - Singer %03d.mp3" % (title, n % 997)
+            os.link(short, os.path.join(folder, name))
+            os.link(short, os.path.join(flat, name))
+    return tree, flat
+
+
+def measure_large_folder(service, results):
+    tree, flat = make_large_library()
+    empty = os.path.join(WORK, "empty-music")
+    os.makedirs(empty)
+    results["large_tree"] = tree
+    large = results["large"] = {}
+    for label, folder in (("empty", empty), ("tree", tree), ("flat", flat)):
+        times = []
+        for i in range(RUNS + 1):
+            p = start("tunewell", service, music=folder)
+            time.sleep(1.0)
+            p.stop()
+            if i > 0:
+                times.append(p.startup_ms)
+        p = start("tunewell", service, music=folder)
+        time.sleep(5)
+        rss, pss = memory_kib(p.pid)
+        p.stop()
+        large[label] = {"startup_ms": times, "rss": rss, "pss": pss}
+        log("music folder %s: start-up %.0f ms, %d MiB resident"
+            % (label, median(times), rss // 1024))
+
+
+def measure_catalogue_scan(results):
+    """The catalogue's first scan of the 20,000 files and searches in them,
+    beside find and grep over the same names."""
+    tree = results["large_tree"]
+    port_file = os.path.join(WORK, "large.port")
+    t0 = time.monotonic_ns()
+    proc = subprocess.Popen(
+        [CATALOGUE, "--music", tree, "--listen", "127.0.0.1:0", "--port-file", port_file,
+         "--state", os.path.join(WORK, "large-state.json"), "--log", os.devnull],
+        stderr=subprocess.DEVNULL)
+    try:
+        wait_until(lambda: os.path.exists(port_file) and open(port_file).read().strip(), 120,
+                   0.005)
+        base = "http://127.0.0.1:" + open(port_file).read().strip()
+
+        def url(word):
+            return "%s/api/music/list?key=%s&pageNo=1&pageSize=50" % (base, word)
+        run(["curl", "-s", "--noproxy", "*", "-o", "/dev/null", url("Track")])
+        first = (time.monotonic_ns() - t0) / 1e6
+        search = {}
+        for word in ("Track", RARE_WORD):
+            search[word] = median([1000 * float(run(
+                ["curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{time_total}",
+                 url(word)]).stdout) for _ in range(RUNS)])
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+    def timed(cmd):
+        t = time.monotonic_ns()
+        subprocess.run(cmd, shell=True, check=False, stdout=subprocess.DEVNULL)
+        return (time.monotonic_ns() - t) / 1e6
+    find = "find '%s' -name '*.mp3'" % tree
+    results["catalogue"] = {
+        "first_search_ms": first, "search_ms": search,
+        "find_ms": median([timed(find) for _ in range(RUNS)]),
+        "grep_ms": {w: median([timed("%s | grep -i '%s'" % (find, w)) for _ in range(RUNS)])
+                    for w in ("Track", RARE_WORD)}}
+    log("catalogue over 20,000 files: launch to first search %.0f ms; search %s; find %.0f ms"
+        % (first, search, results["catalogue"]["find_ms"]))
+
+
+def measure_json(results):
+    out = run([JSON_BENCH, "--benchmark_filter=BM_SearchPage50$", "--benchmark_repetitions=5",
+               "--benchmark_format=json"]).stdout
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
+    # Google Benchmark reports in the unit of the benchmark (ms here).
+    results["tunewell"]["json_page_ms"] = [b["cpu_time"] for b in runs]
+    log("JSON search page: median %.2f ms CPU" % median(results["tunewell"]["json_page_ms"]))
 
 
 class StreamWatch:
@@ -510,6 +681,7 @@ def version(argv, pattern):
 def section(results):
     t, s, a, peers = results["tunewell"], results["strawberry"], results["audacious"], \
         results["peers"]
+    f = results["floor"]
     mb = 1 / 1024
     size_mb = results["download_bytes"] / 1e6
     tw_dl = median(t["download_ms"])
@@ -519,44 +691,78 @@ def section(results):
     def check(ok):
         return "met" if ok else "**missed**"
 
-    start_ratio = median(t["startup_ms"]) / median(s["startup_ms"])
-    rows.append(("start-up to the main window mapped (ms)", "%.0f" % median(t["startup_ms"]),
-                 "%.0f" % median(s["startup_ms"]), "%.0f" % median(a["startup_ms"]),
-                 "%.2f × Strawberry" % start_ratio, "≤ 0.35", check(start_ratio <= 0.35)))
+    def row(label, tunewell, reference="", audacious="", floor="", ratio="", target="", ok=None):
+        rows.append((label, tunewell, reference, audacious, floor, ratio, target,
+                     "" if ok is None else check(ok)))
+
+    start_ratio = median(t["startup_ms"]) / median(a["startup_ms"])
+    row("start-up to the main window mapped (ms)", "%.0f" % median(t["startup_ms"]),
+        "%.0f" % median(s["startup_ms"]), "%.0f" % median(a["startup_ms"]), "",
+        "%.2f × Audacious" % start_ratio, "≤ 0.8", start_ratio <= 0.8)
+    charts_ratio = median(t["charts_ms"]) / median(s["startup_ms"])
+    row("start-up to both charts shown (ms)", "%.0f" % median(t["charts_ms"]),
+        "Strawberry's start-up: %.0f" % median(s["startup_ms"]), "", "",
+        "%.2f × Strawberry" % charts_ratio, "≤ 0.3", charts_ratio <= 0.3)
     first = median(t["first_audio_ms"])
     gst_url, gst_file = median(peers["gst_play_url_ms"]), median(peers["gst_play_file_ms"])
-    rows.append(("first audio after a double-click on the queue (ms)",
-                 "%.0f (first play after start); %.0f (again)" % (first,
-                                                                  median(t["again_audio_ms"])),
-                 "gst-play-1.0: %.0f (URL), %.0f (file)" % (gst_url, gst_file), "",
-                 "%.2f × gst-play (URL)" % (first / gst_url), "≤ 1.5",
-                 check(first <= 1.5 * gst_url)))
-    for key, label in (("idle", "resident memory, idle (MiB)"),
-                       ("playing", "resident memory after 30 s of playing (MiB)")):
+    row("first audio after a double-click on the queue (ms)",
+        "%.0f (first play after start); %.0f (again)" % (first, median(t["again_audio_ms"])),
+        "gst-play-1.0: %.0f (URL), %.0f (file)" % (gst_url, gst_file), "", "",
+        "%.2f × gst-play (URL)" % (first / gst_url), "≤ 0.75", first <= 0.75 * gst_url)
+    for key, label, limit in (("idle", "resident memory, idle (MiB)", 0.30),
+                              ("playing", "resident memory after 30 s of playing (MiB)", 0.33)):
         ratio = t["rss_" + key] / s["rss_" + key]
-        rows.append((label, "%.0f" % (t["rss_" + key] * mb), "%.0f" % (s["rss_" + key] * mb),
-                     "%.0f" % (a["rss_" + key] * mb), "%.2f × Strawberry" % ratio, "≤ 0.3",
-                     check(ratio <= 0.3)))
-        rows.append((label.replace("resident", "proportional"),
-                     "%.0f" % (t["pss_" + key] * mb), "%.0f" % (s["pss_" + key] * mb),
-                     "%.0f" % (a["pss_" + key] * mb),
-                     "%.2f × Strawberry" % (t["pss_" + key] / s["pss_" + key]), "", ""))
-    cpu_ratio = t["cpu_playing"] / a["cpu_playing"] if a["cpu_playing"] else float("inf")
-    rows.append(("CPU while playing (% of one core)", "%.1f" % t["cpu_playing"],
-                 "%.1f" % s["cpu_playing"], "%.1f" % a["cpu_playing"],
-                 "%.2f × Audacious" % cpu_ratio, "≤ 0.5", check(cpu_ratio <= 0.5)))
-    rows.append(("CPU idle (% of one core)", "%.1f" % t["cpu_idle"], "%.1f" % s["cpu_idle"],
-                 "%.1f" % a["cpu_idle"], "", "", ""))
+        floor_ratio = t["rss_" + key] / f["rss_" + key]
+        row(label, "%.0f" % (t["rss_" + key] * mb), "%.0f" % (s["rss_" + key] * mb),
+            "%.0f" % (a["rss_" + key] * mb), "%.0f" % (f["rss_" + key] * mb),
+            "%.2f × Strawberry; %.2f × floor" % (ratio, floor_ratio),
+            "≤ %.2f; ≤ 1.3 × floor" % limit, ratio <= limit and floor_ratio <= 1.3)
+        row(label.replace("resident", "proportional"), "%.0f" % (t["pss_" + key] * mb),
+            "%.0f" % (s["pss_" + key] * mb), "%.0f" % (a["pss_" + key] * mb),
+            "%.0f" % (f["pss_" + key] * mb),
+            "%.2f × Strawberry; %.2f × floor" % (t["pss_" + key] / s["pss_" + key],
+                                                 t["pss_" + key] / f["pss_" + key]))
+    gst_cpu = peers["gst_play_cpu_file"]
+    cpu_ratio = t["cpu_playing"] / gst_cpu if gst_cpu else float("inf")
+    row("CPU while playing (% of one core)", "%.1f" % t["cpu_playing"],
+        "%.1f" % s["cpu_playing"], "%.1f" % a["cpu_playing"], "%.1f" % f["cpu_playing"],
+        "%.2f × gst-play (file)" % cpu_ratio, "≤ 1.15", cpu_ratio <= 1.15)
+    row("CPU while playing, gst-play-1.0 on the same song (% of one core)", "",
+        "%.1f (file), %.1f (URL)" % (gst_cpu, peers["gst_play_cpu_url"]))
+    row("CPU idle (% of one core)", "%.1f" % t["cpu_idle"], "%.1f" % s["cpu_idle"],
+        "%.1f" % a["cpu_idle"], "%.1f" % f["cpu_idle"])
     search = median(t["search_ms"])
     curl_wall = median(peers["curl_search_wall_ms"])
     curl_transfer = median(peers["curl_search_transfer_ms"])
-    rows.append(("search page, request to 50 rows shown (ms)", "%.1f" % search,
-                 "curl: %.1f (its transfer %.1f)" % (curl_wall, curl_transfer), "",
-                 "%.2f × curl" % (search / curl_wall), "≤ 1.2 × curl + 5 ms",
-                 check(search <= 1.2 * curl_wall + 5)))
-    rows.append(("download of a %.0f MB file (MB/s)" % size_mb, "%.0f" % (size_mb / tw_dl * 1000),
-                 "curl: %.0f" % (size_mb / curl_dl * 1000), "",
-                 "%.2f × curl" % (curl_dl / tw_dl), "≥ 0.9", check(curl_dl / tw_dl >= 0.9)))
+    row("search page, request to 50 rows shown (ms)", "%.1f" % search,
+        "curl: %.1f (its transfer %.1f)" % (curl_wall, curl_transfer), "", "",
+        "curl's transfer + %.1f ms" % (search - curl_transfer), "≤ curl's transfer + 4 ms",
+        search <= curl_transfer + 4)
+    row("download of a %.0f MB file (MB/s)" % size_mb, "%.0f" % (size_mb / tw_dl * 1000),
+        "curl: %.0f" % (size_mb / curl_dl * 1000), "", "", "%.2f × curl" % (curl_dl / tw_dl),
+        "≥ 0.95", curl_dl / tw_dl >= 0.95)
+    page = median(t["json_page_ms"])
+    row("JSON search page, parse + 250 reads (ms of CPU)", "%.2f" % page, "", "", "", "",
+        "≤ 1.0", page <= 1.0)
+    large = results["large"]
+    empty = median(large["empty"]["startup_ms"])
+    for key, what in (("tree", "in 500 folders"), ("flat", "in one folder")):
+        startup = median(large[key]["startup_ms"])
+        more = (large[key]["rss"] - large["empty"]["rss"]) * mb
+        row("start-up with 20,000 MP3 files %s as the music folder (ms)" % what,
+            "%.0f" % startup, "empty folder: %.0f" % empty, "", "",
+            "%.2f × empty" % (startup / empty), "≤ 1.3", startup <= 1.3 * empty)
+        row("resident memory with 20,000 MP3 files %s, idle (MiB)" % what,
+            "%.0f" % (large[key]["rss"] * mb), "empty folder: %.0f" % (large["empty"]["rss"] * mb),
+            "", "", "%+.1f MiB" % more, "≤ +10 MiB", more <= 10)
+    cat = results["catalogue"]
+    row("catalogue: launch to the first search answered over 20,000 files (ms)",
+        "%.0f" % cat["first_search_ms"], "find: %.0f" % cat["find_ms"], "", "",
+        "%.1f × find" % (cat["first_search_ms"] / cat["find_ms"]))
+    for word, what in (("Track", "common word (20,000 matches)"), (RARE_WORD, "rare word (1)")):
+        row("catalogue: search, %s (ms)" % what, "%.1f" % cat["search_ms"][word],
+            "find + grep: %.0f" % cat["grep_ms"][word], "", "",
+            "%.2f × find + grep" % (cat["search_ms"][word] / cat["grep_ms"][word]))
 
     strawberry = version(["strawberry", "--version"], r"Strawberry ([\d.]+)")
     audacious = version(["audacious", "--version"], r"Audacious ([\d.]+)")
@@ -570,7 +776,7 @@ def section(results):
         "makes: a 60 s MP3 (44.1 kHz stereo, 192 kbit/s) with a lyric line every half "
         "second, 120 one-second tracks for full search pages, and a %.0f MB MP3 for "
         "downloads. All three players play that same 60 s MP3 (Tunewell as a queued track, "
-        "so its lyric timer ticks every 20 ms)." % (strawberry, audacious, size_mb))
+        "so its lyric line follows at 20 ms)." % (strawberry, audacious, size_mb))
     out.append("")
     out.append(
         "How: start-up is the time from launch to the main window's MapNotify (`x_probe map`); "
@@ -580,16 +786,30 @@ def section(results):
         "first audio is a double-click sent through XTest to the sound server's new stream "
         "that stays (`pactl subscribe`; GStreamer's sink opens and drops one or two while it "
         "prepares), for the first play after a fresh start and for a second one in the same "
-        "process, against `gst-play-1.0` launched on the track's URL and on the file; the search is Enter sent through XTest to the first repaint of the first result "
+        "process, against `gst-play-1.0` launched on the track's URL and on the file; the "
+        "search is Enter sent through XTest to the first repaint of the first result "
         "row, against `curl` fetching the same URL (process launch to exit); the download "
-        "is Enter on \"下载歌曲\" to the file complete on disk, against `curl -o`. Medians "
+        "is Enter on \"下载歌曲\" to the file complete on disk, against `curl -o`. The floor "
+        "is `bench/peers/stack_floor`: a bare Qt 6 window with GStreamer started, then a "
+        "`playbin` playing the same URL as the queued track; gst-play-1.0's CPU is measured "
+        "as the players' on the file and on the URL. Both charts shown: from launch, each "
+        "chart's tab is clicked as soon as the main window maps and its first row is watched "
+        "until it shows ink and has changed (`x_probe click-filled`). The JSON page is "
+        "`BM_SearchPage50` of `bench/json/json_document_bench` (CPU time). The large folder is 20,000 hard links "
+        "of a one-second MP3 named like \"Track 00001 - Singer 001.mp3\", in 500 folders of "
+        "40 and, since the local list reads one folder, all in one folder too, set as the "
+        "music folder in a fresh `列表.ini`; the catalogue row starts `tunewell-catalogue` on "
+        "the 500 folders with no state file and times launch to the first search answered, "
+        "then searches for a word in every name and for one in a single name (curl's "
+        "`time_total`), beside `find` over the folders and `find | grep -i WORD`. Medians "
         "of %d runs (start-up: after one warm-up start)." % RUNS)
     out.append("")
     out.append("Figures of one run (%s, %d cores):" % (time.strftime("%Y-%m-%d"),
                                                         os.cpu_count()))
     out.append("")
-    out.append("| measure | Tunewell | Strawberry / reference | Audacious | ratio | target | |")
-    out.append("|---|---|---|---|---|---|---|")
+    out.append("| measure | Tunewell | Strawberry / reference | Audacious | floor | ratio | target "
+               "| |")
+    out.append("|---|---|---|---|---|---|---|---|")
     for r in rows:
         out.append("| " + " | ".join(r) + " |")
     out.append("")
@@ -615,17 +835,21 @@ def write_section(text):
 
 
 def main():
-    results = {"tunewell": {}, "strawberry": {}, "audacious": {}, "peers": {}}
+    results = {"tunewell": {}, "strawberry": {}, "audacious": {}, "floor": {}, "peers": {}}
     song = make_library(os.path.join(WORK, "library"))
     service = Service(os.path.join(WORK, "library"))
     # TUNEWELL_BENCH_ONLY="search download" repeats some measures alone (while
     # looking into one); the README is written only by a whole run.
     only = os.environ.get("TUNEWELL_BENCH_ONLY", "").split()
-    measures = [("startup", lambda: measure_startup(service, results)),
+    measures = [("json", lambda: measure_json(results)),
+                ("startup", lambda: measure_startup(service, results)),
+                ("charts", lambda: measure_charts(service, results)),
                 ("resources", lambda: measure_resources(service, song, results)),
                 ("first_audio", lambda: measure_first_audio(service, song, results)),
                 ("search", lambda: measure_search(service, results)),
-                ("download", lambda: measure_download(service, results))]
+                ("download", lambda: measure_download(service, results)),
+                ("large", lambda: measure_large_folder(service, results)),
+                ("catalogue", lambda: measure_catalogue_scan(results))]
     try:
         for name, measure in measures:
             if not only or name in only:

@@ -13,6 +13,11 @@
 //                                a double-click); prints "pressed NS" for the last
 //   x_probe click-resize ID X Y  clicks at X,Y and prints "pressed NS resized NS"
 //                                when window ID (decimal) first takes a new width
+//   x_probe filled X Y W H       prints "filled NS" when the screen area X,Y,W,H
+//                                first holds more than one colour (ink on it)
+//   x_probe click-filled CX CY X Y W H
+//                                clicks at CX,CY, then waits until the area has
+//                                ink and differs from what it showed before
 //
 // Each waits at most 60 s and exits 1 on a time-out or a bad argument.
 #include <X11/Xatom.h>
@@ -143,6 +148,27 @@ int key_change(Display* d, const char* key, int x, int y, int w, int h) {
   return 1;
 }
 
+bool has_ink(const std::string& pixels) {
+  if (pixels.size() < 4) return false;
+  for (std::size_t i = 4; i + 4 <= pixels.size(); i += 4)
+    if (pixels.compare(i, 3, pixels, 0, 3) != 0) return true;
+  return false;
+}
+
+int wait_filled(Display* d, int x, int y, int w, int h, const std::string& before = {}) {
+  const auto deadline = Clock::now() + kLimit;
+  while (Clock::now() < deadline) {
+    const std::string now = grab(d, x, y, w, h);
+    if (has_ink(now) && now != before) {
+      std::printf("filled %lld\n", now_ns());
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  std::fprintf(stderr, "x_probe: the area stayed blank\n");
+  return 1;
+}
+
 int click(Display* d, int x, int y, int count) {
   XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
   XSync(d, False);
@@ -206,6 +232,15 @@ int main(int argc, char** argv) {
   } else if (cmd == "key-change" && argc == 7) {
     rc = key_change(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                     std::atoi(argv[6]));
+  } else if (cmd == "filled" && argc == 6) {
+    rc = wait_filled(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                     std::atoi(argv[5]));
+  } else if (cmd == "click-filled" && argc == 8) {
+    const int x = std::atoi(argv[4]), y = std::atoi(argv[5]);
+    const int w = std::atoi(argv[6]), h = std::atoi(argv[7]);
+    const std::string before = grab(d, x, y, w, h);
+    rc = click(d, std::atoi(argv[2]), std::atoi(argv[3]), 1);
+    if (rc == 0) rc = wait_filled(d, x, y, w, h, before);
   } else if (cmd == "click" && argc == 5) {
     rc = click(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   } else if (cmd == "click-resize" && argc == 5) {

@@ -1,4 +1,6 @@
 // Tunewell: start-up, the message loop, and clean-up at exit.
+#include <malloc.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -64,6 +66,10 @@ bool answered_command_line(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (answered_command_line(argc, argv)) return 0;
+  // GStreamer's streaming threads would each get a malloc arena of their own
+  // (megabytes apiece for a few small buffers); the program's threads do little
+  // allocating, so they share two.
+  mallopt(M_ARENA_MAX, 2);
   shell::Application app(argc, argv);
   // Relative paths mean the program's folder, where the settings file lies;
   // an unreachable folder leaves the current one (every path used is full).

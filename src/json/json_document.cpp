@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "json/stored_script.h"
 
@@ -116,6 +117,10 @@ void JsonDocument::set_number(std::string_view path, double number) {
 }
 
 double JsonDocument::get_number(std::string_view path) {
+  // The path always follows a dot here, so "[0]" is no path at all.
+  if (path.empty() || path.front() != '[') {
+    if (auto value = read_plain(path)) return platform::script_value_number(*value);
+  }
   return platform::script_value_number(eval(dotted_path(path)));
 }
 
@@ -124,11 +129,11 @@ std::string JsonDocument::get_member_json(std::string_view path) {
 }
 
 std::string JsonDocument::get_text(std::string_view path, bool as_json) {
-  std::string p = indexable_path(path);
-  if (as_json) return eval_text("JSON.stringify(" + p + ")");
+  if (as_json) return eval_text("JSON.stringify(" + indexable_path(path) + ")");
   // One evaluation gives the value with its type: a number is shown with 13
   // significant digits, so whole numbers (ids) have no point.
-  platform::ScriptValue value = eval(p);
+  std::optional<platform::ScriptValue> plain = read_plain(path);
+  platform::ScriptValue value = plain ? std::move(*plain) : eval(indexable_path(path));
   if (const auto* number = std::get_if<double>(&value)) return format_13g(*number);
   return platform::script_value_text(value);
 }
@@ -247,6 +252,14 @@ platform::ScriptValue JsonDocument::eval(const std::string& script) {
   if (!engine_) return {};
   untouched_ = false;
   return engine_->eval(script);
+}
+
+std::optional<platform::ScriptValue> JsonDocument::read_plain(std::string_view path) {
+  // Readers fill a page with hundreds of reads; compiling a script for each
+  // cost several times the parse of the reply.
+  if (!engine_) return platform::ScriptValue{};
+  untouched_ = false;
+  return engine_->read_plain_path(name_, path);
 }
 
 std::string JsonDocument::eval_text(const std::string& script) {

@@ -15,6 +15,7 @@
 // an engine. A document and its clones must stay on the thread that made them.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,6 +146,9 @@ class JsonDocument {
   bool load(std::string_view text);
   platform::ScriptValue eval(const std::string& script);
   std::string eval_text(const std::string& script);
+  // The value at a plain `path` (see ScriptControl::read_plain_path) read
+  // without a script; std::nullopt for any other path.
+  std::optional<platform::ScriptValue> read_plain(std::string_view path);
   // Script expressions for a path below the document. `dotted_path` always
   // writes "da." + path; `indexable_path` appends a path that starts with "["
   // directly ("da[0]"). The `_or_root` forms give the document itself for "".

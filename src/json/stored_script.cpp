@@ -248,7 +248,8 @@ constexpr std::string_view kJsonFallback = R"js(if (typeof JSON !== 'object') {
 }
 )js";
 
-constexpr std::string_view kHelpers = R"js(if (typeof Date.prototype.toJSON !== 'function') {
+// Only compiled where the engine's Date has no toJSON, like the JSON fallback.
+constexpr std::string_view kToJsonMethods = R"js(if (typeof Date.prototype.toJSON !== 'function') {
   (function () {
     function two(n) { return n < 10 ? '0' + n : String(n); }
     Date.prototype.toJSON = function () {
@@ -265,7 +266,10 @@ constexpr std::string_view kHelpers = R"js(if (typeof Date.prototype.toJSON !== 
     Boolean.prototype.toJSON = own;
   })();
 }
-if (typeof Object.prototype.toJSONString !== 'function') {
+)js";
+
+constexpr std::string_view kPrototypeMembers =
+    R"js(if (typeof Object.prototype.toJSONString !== 'function') {
   Object.prototype.toJSONString = function (filter) { return JSON.stringify(this, filter); };
   Object.prototype.parseJSON = function (filter) { return JSON.parse(this, filter); };
 }
@@ -274,8 +278,8 @@ if (typeof Object.prototype.toJSONString !== 'function') {
 }  // namespace
 
 std::string_view stored_script() {
-  static const std::string whole =
-      std::string(kCounter) + std::string(kJsonFallback) + std::string(kHelpers);
+  static const std::string whole = std::string(kCounter) + std::string(kJsonFallback) +
+                                   std::string(kToJsonMethods) + std::string(kPrototypeMembers);
   return whole;
 }
 
@@ -283,7 +287,9 @@ bool load_stored_script(platform::ScriptControl& engine) {
   bool ok = engine.add_code(kCounter);
   if (platform::script_value_bool(engine.eval("typeof JSON !== 'object'")))
     ok = engine.add_code(kJsonFallback) && ok;
-  return engine.add_code(kHelpers) && ok;
+  if (platform::script_value_bool(engine.eval("typeof Date.prototype.toJSON !== 'function'")))
+    ok = engine.add_code(kToJsonMethods) && ok;
+  return engine.add_code(kPrototypeMembers) && ok;
 }
 
 }  // namespace json

@@ -32,7 +32,6 @@ class MciPendingOpen final : public PendingOpen {
 
 class MciEngine final : public MediaEngine {
  public:
-  MciEngine() { platform::Mci::prepare(); }
   bool open(const OpenRequest& r) override { return mci_.open(mci_request(r)); }
   std::unique_ptr<PendingOpen> begin_open(const OpenRequest& r) override {
     return std::make_unique<MciPendingOpen>(r);
@@ -43,6 +42,7 @@ class MciEngine final : public MediaEngine {
   bool send(std::string_view command, std::string* reply, std::size_t reply_size) override {
     return mci_.send(command, reply, reply_size);
   }
+  void prepare() override { platform::Mci::prepare(); }
 
  private:
   platform::Mci mci_;

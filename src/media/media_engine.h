@@ -40,10 +40,12 @@ class MediaEngine {
   virtual bool adopt(PendingOpen& open) = 0;
   // One command; the reply (when asked for) must fit in `reply_size` bytes.
   virtual bool send(std::string_view command, std::string* reply, std::size_t reply_size) = 0;
+  // Loads what a first open needs ahead of it, without blocking; by default nothing.
+  virtual void prepare() {}
 };
 
-// The GStreamer-backed engine of platform::Mci, the one the program uses.
-// Making one starts warming GStreamer in the background.
+// The GStreamer-backed engine of platform::Mci, the one the program uses. Its
+// `prepare` warms GStreamer in the background.
 std::unique_ptr<MediaEngine> make_mci_engine();
 
 }  // namespace media

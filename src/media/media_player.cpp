@@ -139,6 +139,10 @@ bool MediaPlayer::close() {
   return send("close " + alias_);
 }
 
+void MediaPlayer::prepare() {
+  engine_->prepare();
+}
+
 long long MediaPlayer::position_ms() {
   std::string reply;
   if (!send("status " + alias_ + " position", &reply, 255)) return -1;

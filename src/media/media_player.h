@@ -41,6 +41,10 @@ class MediaPlayer {
   bool close();
   long long position_ms();     // -1 when the command fails; the length once the stream has ended
   long long length_seconds();  // whole seconds rounded down; 0 when the query fails
+  // Loads what the first open needs in the background, so that it starts
+  // sooner; returns at once. Called when a track is first chosen rather than at
+  // start, so that a player nobody plays with does not hold the media libraries.
+  void prepare();
 
   const std::string& alias() const { return alias_; }
   const std::string& file() const { return file_; }

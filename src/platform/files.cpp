@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -95,8 +96,10 @@ std::vector<std::string> find_files(std::string_view pattern) {
   if (ec) return names;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
+    // The entry's cached type spares a stat per file in a large folder; a link
+    // is still followed to what it names.
     std::error_code status_ec;
-    if (!fs::is_regular_file(it->status(status_ec))) continue;
+    if (!it->is_regular_file(status_ec)) continue;
     std::string name = text::name_from_disk(it->path().filename().string());
     if (wildcard_match(name_pattern, name)) names.push_back(std::move(name));
   }

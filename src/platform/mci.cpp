@@ -312,12 +312,20 @@ void Mci::prepare() {
     static std::thread warm([] {
       if (!gst_started()) return;
       for (const char* name :
-           {"playbin", "filesrc", "souphttpsrc", "mpegaudioparse", "mpg123audiodec", "audioconvert",
-            "audioresample", "volume", "pulsesink", "autoaudiosink"}) {
+           {"playbin", "uridecodebin", "urisourcebin", "decodebin", "typefind", "queue2",
+            "playsink", "filesrc", "souphttpsrc", "id3demux", "mpegaudioparse", "mpg123audiodec",
+            "audioconvert", "audioresample", "volume", "pulsesink", "autoaudiosink"}) {
         GstElementFactory* factory = gst_element_factory_find(name);
         if (!factory) continue;
-        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) {
+          // One element of each kind, dropped at once, so that their classes
+          // are set up too; none of them opens anything before it plays.
+          if (GstElement* element =
+                  gst_element_factory_create(GST_ELEMENT_FACTORY(loaded), nullptr)) {
+            gst_object_unref(gst_object_ref_sink(element));
+          }
           gst_object_unref(loaded);
+        }
         gst_object_unref(factory);
       }
     });

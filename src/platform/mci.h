@@ -70,8 +70,8 @@ class Mci {
   void set_cancel_flag(const std::atomic<bool>* flag) { cancel_ = flag; }
 
   // Starts GStreamer and loads the plugins a first play needs (sources,
-  // parser, decoder, sinks) on a background thread, so that the first open
-  // after start-up does not pay for them. Returns at once; later calls do
+  // parser, decoder, sinks), setting up their element classes, on a background
+  // thread, so that the first open does not pay for them. Returns at once; later calls do
   // nothing. Runs no program code: it only warms the library.
   static void prepare();
 

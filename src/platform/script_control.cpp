@@ -156,6 +156,101 @@ duk_ret_t decode_into_global(duk_context* ctx, void* udata) {
   return 0;
 }
 
+// The value on top of the stack as `eval` gives it.
+ScriptValue value_on_top(duk_context* ctx) {
+  switch (duk_get_type(ctx, -1)) {
+    case DUK_TYPE_STRING:
+      if (duk_is_symbol(ctx, -1)) return {};
+      {
+        duk_size_t length = 0;
+        const char* bytes = duk_get_lstring(ctx, -1, &length);
+        return program_from_engine(bytes, length);
+      }
+    case DUK_TYPE_NUMBER:
+      return static_cast<double>(duk_get_number(ctx, -1));
+    case DUK_TYPE_BOOLEAN:
+      return duk_get_boolean(ctx, -1) != 0;
+    default:
+      return {};
+  }
+}
+
+// One step of a plain path: a member name, or an element index when the name
+// is empty.
+struct PathStep {
+  std::string_view name;
+  duk_uarridx_t index = 0;
+};
+
+bool is_name_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+}
+
+bool is_name_char(char c) {
+  return is_name_start(c) || (c >= '0' && c <= '9');
+}
+
+// Reads the step of `path` at `at` and moves past it; false when it is not a
+// plain step. A name step is preceded by a dot, except at the very start.
+bool next_step(std::string_view path, std::size_t& at, PathStep& step) {
+  if (path[at] == '[') {
+    const std::size_t close = path.find(']', at + 1);
+    if (close == std::string_view::npos) return false;
+    const std::string_view digits = path.substr(at + 1, close - at - 1);
+    // "[012]" would be octal to the script; longer ones would leave the index range.
+    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0'))
+      return false;
+    duk_uarridx_t index = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      index = index * 10 + static_cast<duk_uarridx_t>(c - '0');
+    }
+    step = {{}, index};
+    at = close + 1;
+    return true;
+  }
+  if (at > 0) {
+    if (path[at] != '.') return false;
+    ++at;
+  }
+  const std::size_t begin = at;
+  if (at >= path.size() || !is_name_start(path[at])) return false;
+  while (at < path.size() && is_name_char(path[at])) ++at;
+  step = {path.substr(begin, at - begin), 0};
+  return true;
+}
+
+bool is_plain_path(std::string_view path) {
+  if (path.empty()) return false;
+  PathStep step;
+  for (std::size_t at = 0; at < path.size();)
+    if (!next_step(path, at, step)) return false;
+  return true;
+}
+
+struct PathRead {
+  const std::string* variable;
+  std::string_view path;  // plain
+};
+
+// Runs inside a protected call: a step below null or undefined throws, as it
+// does in script, and the call fails.
+duk_ret_t read_along_path(duk_context* ctx, void* udata) {
+  auto* read = static_cast<PathRead*>(udata);
+  duk_get_global_lstring(ctx, read->variable->data(), read->variable->size());
+  PathStep step;
+  for (std::size_t at = 0; at < read->path.size();) {
+    next_step(read->path, at, step);
+    if (step.name.empty()) {
+      duk_get_prop_index(ctx, -1, step.index);
+    } else {
+      duk_get_prop_lstring(ctx, -1, step.name.data(), step.name.size());
+    }
+    duk_remove(ctx, -2);
+  }
+  return 1;
+}
+
 }  // namespace
 
 struct ScriptControl::Engine {
@@ -208,25 +303,21 @@ ScriptValue ScriptControl::eval(std::string_view expression) {
   duk_context* ctx = engine_->ctx;
   std::string source = engine_from_program(expression);
   ScriptValue result;
-  if (duk_peval_lstring(ctx, source.data(), source.size()) == 0) {
-    switch (duk_get_type(ctx, -1)) {
-      case DUK_TYPE_STRING:
-        if (!duk_is_symbol(ctx, -1)) {
-          duk_size_t length = 0;
-          const char* bytes = duk_get_lstring(ctx, -1, &length);
-          result = program_from_engine(bytes, length);
-        }
-        break;
-      case DUK_TYPE_NUMBER:
-        result = static_cast<double>(duk_get_number(ctx, -1));
-        break;
-      case DUK_TYPE_BOOLEAN:
-        result = duk_get_boolean(ctx, -1) != 0;
-        break;
-      default:
-        break;
-    }
-  }
+  if (duk_peval_lstring(ctx, source.data(), source.size()) == 0) result = value_on_top(ctx);
+  duk_pop(ctx);
+  return result;
+}
+
+std::optional<ScriptValue> ScriptControl::read_plain_path(std::string_view variable,
+                                                          std::string_view path) {
+  if (!is_plain_path(path)) return std::nullopt;
+  if (!usable() || variable.empty()) return ScriptValue{};
+  duk_context* ctx = engine_->ctx;
+  std::string name = engine_from_program(variable);
+  PathRead read{&name, path};
+  ScriptValue result;
+  if (duk_safe_call(ctx, read_along_path, &read, 0, 1) == DUK_EXEC_SUCCESS)
+    result = value_on_top(ctx);
   duk_pop(ctx);
   return result;
 }

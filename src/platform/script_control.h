@@ -10,6 +10,7 @@
 // the thread that created it.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,6 +52,16 @@ class ScriptControl {
   // the global variable `variable`. The text is data: it is never compiled or
   // run. false (and `variable` untouched) when it is not one JSON value.
   bool load_json(std::string_view variable, std::string_view json_text);
+
+  // The value `eval` gives for `variable` followed by `path`, read without
+  // compiling a script: each step is a member access as in script (inherited
+  // members, a text's characters and "length" included), and a step below null
+  // or undefined gives nothing. Only plain paths are served: steps ".name" and
+  // "[index]", the first without its dot, names of ASCII letters, digits, "_"
+  // and "$" not starting with a digit, indexes a whole number from 0 written
+  // without leading zeros (at most nine digits). Any other path gives
+  // std::nullopt, and the caller evaluates it as script.
+  std::optional<ScriptValue> read_plain_path(std::string_view variable, std::string_view path);
 
  private:
   struct Engine;

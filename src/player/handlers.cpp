@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "media/media_player.h"
 #include "player/local_list.h"
 #include "player/lyric_display.h"
 #include "player/player_controls.h"
 #include "program/handler_ids.h"
+#include "program/units.h"
 
 namespace player {
 
@@ -45,10 +47,13 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   bind_ui(HandlerId::seek_bar_changed, seek);
   bind_ui(HandlerId::volume_bar_changed, apply_volume);
   bind_ui(HandlerId::volume_button, volume_button);
+  bind_ui(HandlerId::prepare_playback,
+          [](shell::Runtime& ui) { ui.media_player(shell::units::kMediaPlayer).prepare(); });
 
   auto play_timer = std::make_shared<PlayTimer>();
   ui.bind(HandlerId::play_tick, [&ui, &state, play_timer](const shell::EventArgs&) {
     play_timer->play_tick(ui, state);
+    lyric_captions_written(ui);
     return shell::HandlerResult();
   });
 
@@ -56,10 +61,12 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   auto rules = std::make_shared<LyricRules>();
   ui.bind(HandlerId::lyric_min_sec_tick, [&ui, &state, rules](const shell::EventArgs&) {
     rules->minute_second_rule(ui, state);
+    lyric_timer_ticked(ui, shell::units::kLyricMinSecTimer);
     return shell::HandlerResult();
   });
   ui.bind(HandlerId::lyric_seconds_tick, [&ui, &state, rules](const shell::EventArgs&) {
     rules->seconds_rule(ui, state);
+    lyric_timer_ticked(ui, shell::units::kLyricSecondsTimer);
     return shell::HandlerResult();
   });
 }

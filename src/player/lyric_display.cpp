@@ -42,6 +42,23 @@ void choose_lyric_timer(shell::Runtime& ui) {
   }
 }
 
+void lyric_timer_ticked(shell::Runtime& ui, shell::UnitRef timer) {
+  const long long interval = ui.number(timer, Prop::interval);
+  if (interval > 0 && interval < kLyricSleepMs)
+    ui.set_number(timer, Prop::interval, kLyricSleepMs + interval);
+}
+
+void lyric_captions_written(shell::Runtime& ui) {
+  for (shell::UnitRef timer : {u::kLyricMinSecTimer, u::kLyricSecondsTimer}) {
+    const long long interval = ui.number(timer, Prop::interval);
+    if (interval > kLyricSleepMs) ui.set_number(timer, Prop::interval, interval - kLyricSleepMs);
+  }
+}
+
+long long lyric_follow_interval(shell::Runtime& ui, shell::UnitRef timer) {
+  return ui.number(timer, Prop::interval) % kLyricSleepMs;
+}
+
 void LyricRules::minute_second_rule(shell::Runtime& ui, const shell::ProgramState& state) {
   follow(minute_second_, LyricRule::minute_second, ui, state);
 }

@@ -25,6 +25,21 @@ void load_local_lyrics(shell::Runtime& ui, shell::ProgramState& state);
 // third piece, and stops the other.
 void choose_lyric_timer(shell::Runtime& ui);
 
+// When the lyric timers wake. A rule compares the position captions, which
+// change only when the play timer writes them (once a second), so after each
+// tick the rule's timer sleeps, and a write of the captions wakes it for one
+// tick one interval later: each line shows as soon after the caption that
+// brings it as before, without a wake-up every interval in between. A sleeping
+// timer keeps its interval (as the sleep plus that interval), and a timer that
+// anything else starts or stops afterwards is left as that left it.
+inline constexpr long long kLyricSleepMs = 3600 * 1000;
+// After a tick of `timer` (时钟2 or 时钟3): it sleeps unless it is stopped.
+void lyric_timer_ticked(shell::Runtime& ui, shell::UnitRef timer);
+// After the play timer wrote the captions: a sleeping lyric timer wakes.
+void lyric_captions_written(shell::Runtime& ui);
+// The interval `timer` follows the captions at, asleep or awake; 0 when stopped.
+long long lyric_follow_interval(shell::Runtime& ui, shell::UnitRef timer);
+
 // The two matching rules, each on its timer. A tick reads the position caption
 // as whole seconds and shows the line stamped at that second (the last such
 // piece wins); between stamps the previous line stays. Each rule reads the

@@ -64,6 +64,7 @@ enum class HandlerId : std::uint16_t {
   volume_bar_changed,
   seek_bar_changed,
   play_tick,
+  prepare_playback,  // a press on a track list: load the media libraries ahead of a play
 
   // Lyric followers.
   lyric_min_sec_tick,

@@ -43,18 +43,19 @@ std::vector<Column> queue_columns() {
 
 UnitTemplate tab_list(UnitId id, std::u8string_view name, Rect rect, int page, int duration_width,
                       std::u8string_view hint) {
-  return {
-      .id = id,
-      .kind = UnitKind::list_view,
-      .design_name = name,
-      .rect = rect,
-      .parent = kTabs.unit,
-      .page = page,
-      .flags = kUnitVisible | kUnitTabStop,
-      .events = {{kDoubleClick, H::result_list_double_click}, {kRightDown, H::result_list_popup}},
-      .font = {kListFont, 13},
-      .columns = tab_list_columns(duration_width),
-      .empty_hint = hint};
+  return {.id = id,
+          .kind = UnitKind::list_view,
+          .design_name = name,
+          .rect = rect,
+          .parent = kTabs.unit,
+          .page = page,
+          .flags = kUnitVisible | kUnitTabStop,
+          .events = {{kDoubleClick, H::result_list_double_click},
+                     {kRightDown, H::result_list_popup},
+                     {kLeftDown, H::prepare_playback}},
+          .font = {kListFont, 13},
+          .columns = tab_list_columns(duration_width),
+          .empty_hint = hint};
 }
 
 UnitTemplate hidden_holder_label(UnitId id, std::u8string_view name, Rect rect) {
@@ -144,7 +145,7 @@ WindowTemplate build() {
        .parent = kPages.unit,
        .page = 1,
        .flags = kUnitVisible | kUnitTabStop,
-       .events = {{kDoubleClick, H::queue_double_click}},
+       .events = {{kDoubleClick, H::queue_double_click}, {kLeftDown, H::prepare_playback}},
        .font = {kListFont, 13},
        .columns = queue_columns(),
        .empty_hint = u8"双击搜索结果或榜单中的歌曲，加入网络列表"},
@@ -155,7 +156,9 @@ WindowTemplate build() {
        .parent = kPages.unit,
        .page = 0,
        .flags = kUnitVisible | kUnitTabStop,
-       .events = {{kListItemDoubleClicked, H::play_local_entry}, {kRightUp, H::local_list_popup}},
+       .events = {{kListItemDoubleClicked, H::play_local_entry},
+                  {kRightUp, H::local_list_popup},
+                  {kLeftDown, H::prepare_playback}},
        .font = {kListFont, 13},
        .empty_hint = u8"点击上方的文件夹图标\n选择本地音乐文件夹"},
       {.id = kPages.unit,

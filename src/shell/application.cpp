@@ -32,6 +32,9 @@ struct Application::Impl {
     // Without this Qt falls back to the Japanese shapes of the CJK font.
     QFont font(QString::fromLatin1(kCjkFamily));
     font.setPixelSize(13);
+    // Bold text (list headers, the lyric line) is emboldened from this face,
+    // so the font's bold face is never loaded (see font_of).
+    font.setStyleName(QStringLiteral("Regular"));
     QApplication::setFont(font);
     const std::string png = artwork_png(Artwork::app_icon, 256);
     QPixmap icon;

@@ -39,6 +39,9 @@ QFont font_of(const FontChoice& choice) {
   if (qstring_from_u8(choice.family).endsWith(QLatin1String(" Light")) && weight == 400)
     weight = 300;
   font.setWeight(static_cast<QFont::Weight>(weight));
+  // One face of the CJK font serves every weight: bold is emboldened from the
+  // regular face instead of mapping the bold face's megabytes of glyphs too.
+  font.setStyleName(QStringLiteral("Regular"));
   font.setStyleStrategy(QFont::PreferAntialias);
   return font;
 }

@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "shell/list_view_model.h"
@@ -316,6 +317,11 @@ QListWidget* list_box(const UnitState* u) {
   return u ? dynamic_cast<QListWidget*>(u->widget.data()) : nullptr;
 }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 QTreeView* list_view(const UnitState* u) {
   return u ? dynamic_cast<QTreeView*>(u->widget.data()) : nullptr;
 }
@@ -327,7 +333,10 @@ int Runtime::list_add(UnitRef list, std::string_view text, long long value) {
   if (!box) return -1;
   auto* item = new QListWidgetItem(qstring_from_gbk(text));
   item->setData(kValueRole, QVariant::fromValue<qlonglong>(value));
-  item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  // The bytes are kept only where the shown text may not give them back
+  // exactly: an ASCII entry (most file names) needs no second copy.
+  if (!is_ascii(text))
+    item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
   box->addItem(item);
   return box->count() - 1;
 }
@@ -340,7 +349,9 @@ int Runtime::list_count(UnitRef list) const {
 std::string Runtime::list_text(UnitRef list, int index) const {
   QListWidget* box = list_box(impl_->unit(list));
   if (!box || index < 0 || index >= box->count()) return {};
-  const QByteArray bytes = box->item(index)->data(kBytesRole).toByteArray();
+  const QVariant bytes_data = box->item(index)->data(kBytesRole);
+  if (!bytes_data.isValid()) return gbk_from_qstring(box->item(index)->text());
+  const QByteArray bytes = bytes_data.toByteArray();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

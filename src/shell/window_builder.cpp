@@ -59,7 +59,7 @@ QTabBar::tab {
   padding: 3px 14px; margin: 0 2px;
 }
 QTabBar::tab:hover { color: #2D3047; }
-QTabBar::tab:selected { color: #4F46E5; border-bottom: 2px solid #6366F1; font-weight: 600; }
+QTabBar::tab:selected { color: #4F46E5; border-bottom: 2px solid #6366F1; font-weight: 700; }
 QMenu {
   background: #FFFFFF; border: 1px solid #E4E6F0; border-radius: 8px; padding: 6px 0;
   font-family: "Noto Sans CJK SC"; font-size: 13px; color: #2D3047;

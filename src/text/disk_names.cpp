@@ -1,5 +1,7 @@
 #include "text/disk_names.h"
 
+#include <algorithm>
+
 #include "text/gbk.h"
 #include "text/utf8.h"
 
@@ -35,6 +37,10 @@ void walk(std::string_view bytes, Valid valid, Raw raw) {
 }  // namespace
 
 std::string name_from_disk(std::string_view bytes) {
+  // An ASCII name reads the same in both code pages: no conversion for it.
+  if (std::all_of(bytes.begin(), bytes.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(bytes);
   std::string utf8;
   walk(
       bytes, [&](std::string_view run) { utf8 += run; },

@@ -11,6 +11,7 @@
 #include "catalogue_harness.h"
 #include "main_window_fixture.h"
 #include "media/media_player.h"
+#include "player/lyric_display.h"
 #include "shell/application.h"
 #include "sound_server.h"
 #include "support/recording_server.h"
@@ -124,7 +125,8 @@ TEST_F(OnlinePlay, QueueDoubleClickShowsTheCoverThenPlaysAudiblyWithLyricAndCove
   EXPECT_EQ(ui->number(units::kSeekBar, Prop::maximum), 4);
   EXPECT_EQ(ui->number(units::kProgressBar, Prop::maximum), 4);
   EXPECT_EQ(ui->number(units::kPlayTimer, Prop::interval), 1000);
-  EXPECT_EQ(ui->number(units::kLyricSecondsTimer, Prop::interval), 20);
+  // The follower may have ticked and gone to sleep meanwhile; it keeps its interval.
+  EXPECT_EQ(player::lyric_follow_interval(*ui, units::kLyricSecondsTimer), 20);
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：X - Y");
   EXPECT_EQ(caption_of(units::kStateButton), "暂停");
   EXPECT_FALSE(ui->flag(units::kPlayButton, Prop::visible));
@@ -147,7 +149,7 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
                                                              "/newh5/singles/songinfoandlrc"}));
   EXPECT_EQ(ui->row_count(units::kQueueList), 0);
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：X-Y");
-  EXPECT_EQ(ui->number(units::kLyricSecondsTimer, Prop::interval), 200);
+  EXPECT_EQ(player::lyric_follow_interval(*ui, units::kLyricSecondsTimer), 200);
   EXPECT_EQ(caption_of(units::kStateButton), "暂停");
   EXPECT_TRUE(ui->flag(units::kPauseButton, Prop::visible));
   EXPECT_FALSE(ui->bytes(units::kSingerPicture, Prop::picture).empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -182,6 +183,42 @@ TEST(ScriptControl, LoadJsonStoresDataWithoutRunningIt) {
   EXPECT_EQ(engine->eval("doc.n"), ScriptValue(gbk("中文") + "\x94\x39\xFC\x36"));
   EXPECT_EQ(engine->eval("doc.k.length"), ScriptValue(3.0));
   EXPECT_FALSE(engine->load_json("", "1"));
+}
+
+TEST(ScriptControl, PlainPathsAreReadOthersAreLeftToTheScript) {
+  auto engine = javascript();
+  ASSERT_TRUE(engine);
+  engine->eval(gbk("var d = {a:{b:[1,'二',{c:true}]}, s:'text', n:null, $x_1:2}"));
+  struct Case {
+    const char* path;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {"a.b[0]", true},     {"a.b[1]", true},
+      {"a.b[2].c", true},   {"[0]", true},
+      {"s.length", true},   {"s[3]", true},
+      {"n.x", true},        {"missing.x", true},
+      {"$x_1", true},       {"a.b[123456789]", true},
+      {"", false},          {"a.", false},
+      {".a", false},        {"a..b", false},
+      {"a b", false},       {"a.b[01]", false},
+      {"a.b[-1]", false},   {"a.b[1234567890]", false},
+      {"a.b[]", false},     {"a.b[0", false},
+      {"a['b']", false},    {"1a", false},
+      {"a.b[0](1)", false}, {"a;b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<ScriptValue> read = engine->read_plain_path("d", c.path);
+    ASSERT_EQ(read.has_value(), c.plain);
+    if (read) {
+      EXPECT_EQ(*read, engine->eval(std::string(c.path[0] == '[' ? "d" : "d.") + c.path));
+    }
+  }
+  EXPECT_EQ(engine->read_plain_path("d", "a.b[1]"), std::optional(ScriptValue(gbk("二"))));
+  EXPECT_EQ(engine->read_plain_path("d", "a.b[2].c"), std::optional(ScriptValue(true)));
+  EXPECT_EQ(engine->read_plain_path("missing", "a"), std::optional(ScriptValue()));
+  EXPECT_EQ(engine->eval("d.s"), ScriptValue(std::string("text")));  // the stack is left clean
 }
 
 TEST(ScriptControl, TooLittleMemoryMeansNoEngine) {

@@ -150,11 +150,6 @@ TEST(StoredScript, OwnJsonReadsWhatTheEnginesWould) {
 }
 
 TEST(StoredScript, OwnToJsonMethodsWhereTheEngineHasNone) {
-  auto engine = platform::ScriptControl::create();
-  ASSERT_TRUE(engine && engine->set_language("JavaScript"));
-  ASSERT_TRUE(
-      engine->add_code("var nativeDate = Date.prototype.toJSON; delete Date.prototype.toJSON;"));
-  ASSERT_TRUE(engine->add_code(json::stored_script()));
   struct Case {
     const char* script;
     ScriptValue expected;
@@ -170,9 +165,18 @@ TEST(StoredScript, OwnToJsonMethodsWhereTheEngineHasNone) {
       {"new Number(4).toJSON()", 4.0},
       {"new Boolean(true).toJSON()", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
-    EXPECT_EQ(engine->eval(c.script), c.expected);
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole text" : "in parts");
+    auto engine = platform::ScriptControl::create();
+    ASSERT_TRUE(engine && engine->set_language("JavaScript"));
+    ASSERT_TRUE(
+        engine->add_code("var nativeDate = Date.prototype.toJSON; delete Date.prototype.toJSON;"));
+    ASSERT_TRUE(whole ? engine->add_code(json::stored_script())
+                      : json::load_stored_script(*engine));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.script);
+      EXPECT_EQ(engine->eval(c.script), c.expected);
+    }
   }
 }
 

@@ -220,5 +220,38 @@ TEST_F(LyricDisplayTest, ATrackWithoutLyricsDropsThePreviousOnes) {
   EXPECT_EQ(caption(u::kLyricLabel), "");
 }
 
+TEST_F(LyricDisplayTest, TheLyricTimerSleepsUntilThePlayTimerWritesTheCaptions) {
+  make_mp3(music.path(), "a.mp3", 3500);
+  make_mp3(music.path(), "b.mp3", 3500);
+  write_file(music.path() / "a.lrc", "[1.0]one[2.0]two");
+  write_file(music.path() / "b.lrc", kCommonLayout);
+  start(music.str());
+  double_click_entry(index_of("a"));
+  ASSERT_EQ(interval(u::kLyricSecondsTimer), 200);
+  tick(u::kLyricSecondsTimer);
+  EXPECT_GE(interval(u::kLyricSecondsTimer), 60 * 1000) << "asleep after a tick";
+  // Each write of the captions wakes it for one tick, at its own interval.
+  show_at(1, u::kLyricSecondsTimer);
+  EXPECT_EQ(caption(u::kLyricLabel), "one");
+  EXPECT_GE(interval(u::kLyricSecondsTimer), 60 * 1000);
+  tick(u::kPlayTimer);
+  EXPECT_EQ(interval(u::kLyricSecondsTimer), 200);
+  EXPECT_EQ(interval(u::kLyricMinSecTimer), 0);
+  tick(u::kLyricSecondsTimer);
+
+  // A track that stops the sleeping timer for the other rule keeps it stopped.
+  double_click_entry(index_of("b"));
+  ASSERT_EQ(interval(u::kLyricMinSecTimer), 200);
+  ASSERT_EQ(interval(u::kLyricSecondsTimer), 0);
+  show_at(1, u::kLyricMinSecTimer);
+  EXPECT_EQ(caption(u::kLyricLabel), "第一行\r\n");
+  tick(u::kPlayTimer);
+  EXPECT_EQ(interval(u::kLyricSecondsTimer), 0);
+  EXPECT_EQ(interval(u::kLyricMinSecTimer), 200);
+  // A stopped timer's tick (raised by hand) leaves it stopped.
+  tick(u::kLyricSecondsTimer);
+  EXPECT_EQ(interval(u::kLyricSecondsTimer), 0);
+}
+
 }  // namespace
 }  // namespace player_test
