@@ -1,5 +1,6 @@
-# Starts and stops what the tests need: a private runtime folder, Xvfb with a
-# tray (trayer) and a PulseAudio server whose default sink is a null sink.
+# Starts and stops what the tests need: a private runtime folder, a private
+# D-Bus session bus, Xvfb with a tray (trayer) and a PulseAudio server whose
+# default sink is a null sink.
 # Source it, then call start_test_services; stop_test_services undoes it.
 
 start_test_services() {
@@ -12,6 +13,17 @@ start_test_services() {
     XDG_CACHE_HOME=$TW_SERVICES_DIR/home/.cache XDG_DATA_HOME=$TW_SERVICES_DIR/home/.local/share
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+
+  # The desktop's own bus would let the tests meet the user's players.
+  local bus
+  if bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 \
+    --address="unix:path=$TW_SERVICES_DIR/bus" 2>"$TW_SERVICES_DIR/dbus.log"); then
+    export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+    TW_DBUS_PID=$(sed -n 2p <<<"$bus")
+  else
+    unset DBUS_SESSION_BUS_ADDRESS
+    echo "warning: the D-Bus session bus did not start; tests that need it will fail" >&2
+  fi
 
   # Xvfb picks a free display itself and writes its number once it listens, so
   # two runs starting together never race for the same one.
@@ -46,6 +58,7 @@ stop_test_services() {
     kill "$(cat "$TW_SERVICES_DIR/pulse/pid")" 2>/dev/null || true
   fi
   [[ -n "${TW_TRAYER_PID:-}" ]] && kill "$TW_TRAYER_PID" 2>/dev/null || true
+  [[ -n "${TW_DBUS_PID:-}" ]] && kill "$TW_DBUS_PID" 2>/dev/null || true
   [[ -n "${TW_XVFB_PID:-}" ]] && kill "$TW_XVFB_PID" 2>/dev/null || true
   sleep 0.2
   [[ -n "${TW_SERVICES_DIR:-}" ]] && rm -rf "$TW_SERVICES_DIR"

@@ -225,12 +225,16 @@ void Runtime::set_tray_icon(WindowId window, const std::string& icon_bytes, std:
                        if (argument != 0 && owner)
                          d.raise({owner->id, owner->tmpl->unit}, kWindowTray, {argument});
                      });
+    attach_tray_menu(*d.tray, d.tray_menu);
   }
   d.tray_window = window;
   d.tray->setIcon(QIcon(image));
-  // The tip holds at most 62 characters.
-  d.tray->setToolTip(qstring_from_gbk(tip).left(62));
+  d.tray->setToolTip(tray_tip(tip, d.tray_menu));
   d.tray->show();
+}
+
+TrayMenu& Runtime::tray_menu() {
+  return impl_->tray_menu;
 }
 
 bool Runtime::tray_icon_shown() const {

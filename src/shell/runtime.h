@@ -21,6 +21,7 @@ namespace shell {
 
 class MediaPlayer;
 class SystemVolume;
+class TrayMenu;
 
 // Properties by meaning. Which kinds have which property is stated per entry;
 // reading a property a unit lacks gives the empty value (0, false, "").
@@ -83,6 +84,8 @@ class Runtime {
   // Tray icon (id 100) with the image bytes and tip; empty bytes remove it.
   void set_tray_icon(WindowId window, const std::string& icon_bytes, std::string_view tip);
   bool tray_icon_shown() const;
+  // The tray icon's right-click menu and hover text, for the parts that fill them.
+  TrayMenu& tray_menu();
   // False where the desktop has no status area: hiding into the tray would
   // leave the window unreachable, so callers minimise instead.
   bool tray_available() const;

@@ -16,6 +16,7 @@
 #include "shell/routed_widget.h"
 #include "shell/runtime.h"
 #include "shell/template_model.h"
+#include "shell/tray_menu.h"
 
 class QAction;
 class QMenu;
@@ -51,6 +52,10 @@ struct UnitState {
   std::shared_ptr<SystemVolume> system_volume;
 };
 
+// The tray menu and tip on a new tray icon (tray_menu_qt.cpp).
+void attach_tray_menu(QSystemTrayIcon& tray, TrayMenu& items);
+QString tray_tip(std::string_view own_gbk, const TrayMenu& items);
+
 struct WindowState {
   const WindowTemplate* tmpl = nullptr;
   WindowId id = 0;
@@ -74,6 +79,7 @@ struct Runtime::Impl final : UnitHost {
   std::map<WindowId, std::unique_ptr<WindowState>> windows;
   QSystemTrayIcon* tray = nullptr;
   WindowId tray_window = 0;
+  TrayMenu tray_menu;
   bool running = false;
   std::function<UnitId(UnitRef)> menu_script;  // tests: popup menus answered, not shown
   // Queued calls run only while this lives.
