@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "desktop/controls.h"
+#include "desktop/keyboard.h"
 #include "desktop/mpris.h"
 #include "desktop/single_instance.h"
 #include "desktop/tray_items.h"
@@ -47,6 +48,7 @@ struct Desktop::Impl {
   shell::ProgramState& state;
   Mpris mpris;
   InstanceServer instance;
+  Keyboard keyboard{ui};
   QTimer tip_timer;
 };
 
@@ -61,6 +63,7 @@ void Desktop::start(const std::vector<std::string>& files) {
   Impl& d = *impl_;
   if (!files.empty()) open_files(d.ui, d.state, files);
   d.instance.listen();
+  d.keyboard.start();
   d.mpris.start();
   update_tray_tip(d.ui);
   QObject::connect(&d.tip_timer, &QTimer::timeout, [&d] { update_tray_tip(d.ui); });
