@@ -141,6 +141,32 @@ TEST_F(DesktopTest, SecondLaunchRaisesTheFirstAndPlaysItsFile) {
       << "the player does not read the handed file";
 }
 
+TEST_F(DesktopTest, WithoutASessionBusItPlaysSilentlyAndStillTakesLaterLaunches) {
+  const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (scratch() / "no-bus").string()).c_str(), 1);
+  start_player({library_file(kHarborOne)});
+  auto second = launch_again({library_file(kHarborTwo)});
+  const auto status = second->wait_exit(15s);
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(status) << second->output();
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(poll_until(
+      [&] {
+        const auto files = open_files(player_->pid());
+        return std::find(files.begin(), files.end(), library() / kHarborTwo.file) != files.end();
+      },
+      10s))
+      << "the second launch's file does not play";
+  EXPECT_TRUE(stream_is(false, 10s));
+  std::string out;
+  run_command("playerctl --list-all", &out);
+  EXPECT_EQ(out.find("tunewell"), std::string::npos) << "found on a bus it should not know";
+  std::string log = player_->output();
+  for (char& c : log) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(log.find("dbus"), std::string::npos) << player_->output();
+}
+
 TEST_F(DesktopTest, TrayMenuPausesHidesAndQuits) {
   ASSERT_NO_FATAL_FAILURE(require_tray());
   if (IsSkipped()) return;
