@@ -40,7 +40,8 @@ start_test_services() {
     >"$TW_SERVICES_DIR/trayer.log" 2>&1 &
   TW_TRAYER_PID=$!
 
-  pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit \
+  # Off the bus: the tests' private sound servers must not find its name taken.
+  env -u DBUS_SESSION_BUS_ADDRESS pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit \
     --load="module-native-protocol-unix auth-anonymous=1" \
     --load="module-null-sink sink_name=tunewell_test" \
     --load="module-always-sink" >"$TW_SERVICES_DIR/pulse.log" 2>&1 || true

@@ -175,10 +175,12 @@ struct Keyboard::Impl final : QObject {
     QWidget* window = main_window_widget();
     if (!widget || !window || widget->window() != window) return false;
     if (e->type() == QEvent::FocusIn) {
-      // Marked when the keyboard brought it there; a click shows where it is.
+      // Marked when the keyboard brought it there; a click or the window's
+      // own first focus shows where it is already.
       const auto reason = static_cast<QFocusEvent*>(e)->reason();
-      const bool unit = unit_of(widget) != 0;
-      if (frame) frame->follow(reason == Qt::MouseFocusReason || !unit ? nullptr : widget);
+      const bool by_keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                               reason == Qt::ShortcutFocusReason;
+      if (frame) frame->follow(by_keyboard && unit_of(widget) != 0 ? widget : nullptr);
       return false;
     }
     // Keys travel up from the focused control; act on them once, where they start.
