@@ -15,22 +15,6 @@ namespace mw = main_window;
 constexpr Rect kSeekBar{258, 592, 500, 4};
 constexpr double kLongSeconds = 30.0;
 
-std::string playerctl(const std::string& args) {
-  std::string out;
-  run_command("playerctl --player=tunewell " + args, &out, 10s);
-  return out;
-}
-
-double position() {
-  return std::strtod(playerctl("position").c_str(), nullptr);
-}
-
-int sink_volume_percent() {
-  std::string out;
-  run_command("pactl get-sink-volume @DEFAULT_SINK@ | grep -o '[0-9]*%' | head -1", &out);
-  return std::atoi(out.c_str());
-}
-
 bool is_focus_frame(int r, int g, int b) {
   return std::abs(r - 0x6C) < 24 && std::abs(g - 0x5C) < 24 && std::abs(b - 0xE7) < 24;
 }
@@ -72,9 +56,9 @@ TEST_F(KeyboardTest, PlaysPausesSeeksSearchesQueuesAndHidesWithKeysAlone) {
   EXPECT_GT(frame_pixels_round_seek_bar("seek-bar-focused"), unframed + 200)
       << "no visible frame round the focused seek bar";
   press_keys("Right");
-  EXPECT_TRUE(poll_until([] { return position() >= 5.0; }, 5s)) << position();
+  EXPECT_TRUE(poll_until([] { return player_position() >= 5.0; }, 5s)) << player_position();
   press_keys("Left");
-  EXPECT_TRUE(poll_until([] { return position() < 4.0; }, 5s)) << position();
+  EXPECT_TRUE(poll_until([] { return player_position() < 4.0; }, 5s)) << player_position();
 
   // No list has the focus: typing goes to the search box, replacing its text.
   std::size_t mark = log_mark();

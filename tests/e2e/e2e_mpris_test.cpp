@@ -12,30 +12,12 @@ namespace {
 
 namespace mw = main_window;
 
-// playerctl's answer about the tunewell player, without the trailing newline.
-std::string playerctl(const std::string& args) {
-  std::string out;
-  run_command("playerctl --player=tunewell " + args, &out, 10s);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
 bool playerctl_says(const std::string& args, const std::string& expected, Millis limit = 10s) {
   return poll_until([&] { return playerctl(args) == expected; }, limit, 100ms);
 }
 
 double number_of(const std::string& text) {
   return std::strtod(text.c_str(), nullptr);
-}
-
-// The default sink's volume in percent, as the sound server reports it.
-int sink_volume_percent() {
-  std::string out;
-  run_command("pactl get-sink-volume @DEFAULT_SINK@", &out);
-  const auto percent = out.find('%');
-  if (percent == std::string::npos) return -1;
-  const auto start = out.find_last_of(" /", percent - 1);
-  return std::atoi(out.c_str() + (start == std::string::npos ? 0 : start + 1));
 }
 
 class DesktopTest : public EndToEndTest {
@@ -107,8 +89,7 @@ TEST_F(DesktopTest, PlayerctlFindsPlaysPausesSeeksSetsTheVolumeAndSkips) {
       << "sink volume " << sink_volume_percent() << "%";
 
   run_command("playerctl --player=tunewell position 1");
-  EXPECT_TRUE(poll_until([] { return number_of(playerctl("position")) < 2.5; }, 5s))
-      << playerctl("position");
+  EXPECT_TRUE(poll_until([] { return player_position() < 2.5; }, 5s)) << player_position();
 
   const std::size_t mark = log_mark();
   run_command("playerctl --player=tunewell next");

@@ -10,17 +10,6 @@ namespace {
 
 namespace mw = main_window;
 
-std::string playerctl(const std::string& args) {
-  std::string out;
-  run_command("playerctl --player=tunewell " + args, &out, 10s);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-double position() {
-  return std::strtod(playerctl("position").c_str(), nullptr);
-}
-
 class SessionTest : public EndToEndTest {};
 
 TEST_F(SessionTest, RestartRestoresQueueTrackPausedPositionWindowAndTab) {
@@ -33,7 +22,7 @@ TEST_F(SessionTest, RestartRestoresQueueTrackPausedPositionWindowAndTab) {
   run_command("playerctl --player=tunewell position 3");
   run_command("playerctl --player=tunewell pause");
   ASSERT_TRUE(stream_is(true, 5s));
-  const double left_at = position();
+  const double left_at = player_position();
   ASSERT_GE(left_at, 2.5);
 
   click(on_main(mw::kChart158Tab));
@@ -57,15 +46,15 @@ TEST_F(SessionTest, RestartRestoresQueueTrackPausedPositionWindowAndTab) {
   ASSERT_TRUE(stream_is(true, 10s)) << "the last track does not wait paused";
   EXPECT_EQ(playerctl("status"), "Paused");
   EXPECT_EQ(playerctl("metadata xesam:title"), kHarborOne.name);
-  EXPECT_NEAR(position(), left_at, 1.0);
+  EXPECT_NEAR(player_position(), left_at, 1.0);
   // Nothing plays until asked: a while later it still waits where it was.
   EXPECT_FALSE(stream_is(false, 1500ms)) << "the restored track plays by itself";
-  EXPECT_NEAR(position(), left_at, 1.0);
+  EXPECT_NEAR(player_position(), left_at, 1.0);
 
   run_command("playerctl --player=tunewell play");
   EXPECT_TRUE(stream_is(false, 5s)) << "the restored track does not continue";
-  EXPECT_TRUE(poll_until([&] { return position() > left_at + 0.5; }, 5s))
-      << "it did not continue from where it was: " << position();
+  EXPECT_TRUE(poll_until([&] { return player_position() > left_at + 0.5; }, 5s))
+      << "it did not continue from where it was: " << player_position();
 
   // Back at full width the chart tab chosen last is the one on show.
   click(on_main(mw::kSingerPicture));
