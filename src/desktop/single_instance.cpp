@@ -48,10 +48,12 @@ bool hand_to_running_player(const std::vector<std::string>& files) {
     if (f.find('\n') == std::string::npos) request += QByteArray::fromStdString(f) + '\n';
   request += kEnd;
   socket.write(request);
-  if (!socket.waitForBytesWritten(kAnswerMs)) return false;
+  socket.waitForBytesWritten(kAnswerMs);
+  // A player that listens is there even when it is too busy to answer soon: a
+  // second one would only take its socket away.
   QByteArray answer;
   while (!answer.contains('\n') && socket.waitForReadyRead(kAnswerMs)) answer += socket.readAll();
-  return answer.startsWith("ok");
+  return true;
 }
 
 struct InstanceServer::Impl {

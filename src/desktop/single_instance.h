@@ -9,7 +9,8 @@
 
 namespace desktop {
 
-// Sends `files` to the running player; true when one answered.
+// Sends `files` to the running player and waits a little for its answer;
+// true when one listens.
 bool hand_to_running_player(const std::vector<std::string>& files);
 
 class InstanceServer {
