@@ -5,8 +5,10 @@
 
 #include "desktop/controls.h"
 #include "desktop/session.h"
+#include "desktop/tray_items.h"
 #include "player_window.h"
 #include "shell/media_player.h"
+#include "shell/tray_menu.h"
 
 namespace player_test {
 namespace {
@@ -72,6 +74,33 @@ TEST_F(DesktopWindowTest, SessionPutsTheLocalTrackBackPausedWhereItWas) {
   click(u::kPlayButton);
   EXPECT_EQ(desktop::playback(*ui), desktop::Playback::playing);
   EXPECT_GE(ui->media_player(u::kMediaPlayer).position_ms(), 1500);
+}
+
+TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
+  TempDir music;
+  const fs::path song = make_mp3(music.path(), "Tide - Mira.mp3", 3000);
+  start();
+  desktop::add_tray_items(*ui);
+  const auto captions = [&] {
+    std::vector<std::string> out;
+    for (const auto& item : ui->tray_menu().items()) out.push_back(item.run ? item.caption() : "-");
+    return out;
+  };
+  desktop::update_tray_tip(*ui);
+  const std::string line = caption(u::kNowPlayingLabel);
+  EXPECT_EQ(ui->tray_menu().tip(), line.empty() ? "Tunewell" : "Tunewell\n" + line);
+  EXPECT_EQ(captions(), (std::vector<std::string>{desktop::window_shown(*ui) ? "Hide" : "Show",
+                                                  "Play", "Previous", "Next", "-", "Quit"}));
+
+  ASSERT_TRUE(desktop::open_files(*ui, state, {song.string()}));
+  desktop::update_tray_tip(*ui);
+  EXPECT_EQ(ui->tray_menu().tip(), "Tunewell\n正在播放：Tide - Mira");
+  EXPECT_EQ(captions()[1], "Pause");
+  ui->tray_menu().items()[1].run();
+  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::paused);
+  EXPECT_EQ(state_caption(), "继续");
+  EXPECT_TRUE(visible(u::kPlayButton)) << "the window's buttons agree with the tray";
+  EXPECT_EQ(captions()[1], "Play");
 }
 
 TEST_F(DesktopWindowTest, DamagedSessionsPutBackOnlyWhatFits) {
