@@ -149,10 +149,12 @@ struct Mpris::Impl {
     if (playback(ui) == Playback::stopped) return;
     const long long target = seconds_of_us(position_us(ui) + offset_us);
     // Past the end is the next track's start.
-    if (target > length_seconds(ui))
+    if (target > length_seconds(ui)) {
       next(ui);
-    else
-      seek_to(ui, target);
+      return;
+    }
+    seek_to(ui, target);
+    seeked();
   }
 
   void set_position(const QString& track, qlonglong at_us) {
@@ -162,6 +164,22 @@ struct Mpris::Impl {
       return;
     if (seconds_of_us(at_us) > length_seconds(ui)) return;
     seek_to(ui, seconds_of_us(at_us));
+    seeked();
+  }
+
+  // The position now, as a jump the clients must hear of; the next poll
+  // measures from here.
+  void seeked() {
+    last_source = ui.media_player(shell::units::kMediaPlayer).file();
+    last_position_ms = position_ms(ui);
+    since_poll.start();
+    send_seeked(last_position_ms);
+  }
+
+  void send_seeked(long long position) {
+    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, kPlayerInterface, "Seeked");
+    signal << QVariant::fromValue(qlonglong(position * 1000));
+    bus().send(signal);
   }
 
   void signal_changes(const QVariantMap& now) {
@@ -187,9 +205,7 @@ struct Mpris::Impl {
     last_position_ms = position;
     if (!same_track || status == Playback::stopped) return;
     if (std::llabs(position - expected) <= kSeekSlackMs) return;
-    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, kPlayerInterface, "Seeked");
-    signal << QVariant::fromValue(qlonglong(position * 1000));
-    bus().send(signal);
+    send_seeked(position);
   }
 
   void poll() {

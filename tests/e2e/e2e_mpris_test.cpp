@@ -59,6 +59,9 @@ TEST_F(DesktopTest, PlayerctlFindsPlaysPausesSeeksSetsTheVolumeAndSkips) {
   const std::filesystem::path followed = scratch() / "follow.txt";
   run_command("(timeout 60 playerctl --player=tunewell --follow metadata xesam:title > " +
               shell_word(followed.string()) + " 2>/dev/null &)");
+  const std::filesystem::path seeks = scratch() / "seeked.txt";
+  run_command("(timeout 60 dbus-monitor --session \"type='signal',member='Seeked'\" > " +
+              shell_word(seeks.string()) + " 2>/dev/null &)");
 
   run_command("playerctl --player=tunewell play");
   ASSERT_TRUE(playerctl_says("status", "Playing")) << playerctl("status");
@@ -90,6 +93,13 @@ TEST_F(DesktopTest, PlayerctlFindsPlaysPausesSeeksSetsTheVolumeAndSkips) {
 
   run_command("playerctl --player=tunewell position 1");
   EXPECT_TRUE(poll_until([] { return player_position() < 2.5; }, 5s)) << player_position();
+  EXPECT_TRUE(poll_until(
+      [&] {
+        return testing_support::read_file(seeks).find(
+                   "org.mpris.MediaPlayer2.Player; member=Seeked") != std::string::npos;
+      },
+      5s))
+      << "no Seeked signal after the position was set";
 
   const std::size_t mark = log_mark();
   run_command("playerctl --player=tunewell next");
