@@ -71,13 +71,14 @@ struct Desktop::Impl {
   QTimer save_timer;
   Mpris mpris;
   InstanceServer instance;
+  TrayItems tray{ui};
   Keyboard keyboard{ui};
   QTimer tip_timer;
 };
 
 Desktop::Desktop(shell::Runtime& ui, shell::ProgramState& state)
     : impl_(std::make_unique<Impl>(ui, state)) {
-  add_tray_items(ui);
+  impl_->tray.add_first();
 }
 
 Desktop::~Desktop() = default;
@@ -97,8 +98,9 @@ void Desktop::start(const std::vector<std::string>& files) {
   d.instance.listen();
   d.keyboard.start();
   d.mpris.start();
-  update_tray_tip(d.ui);
-  QObject::connect(&d.tip_timer, &QTimer::timeout, [&d] { update_tray_tip(d.ui); });
+  d.tray.add_last();
+  d.tray.update();
+  QObject::connect(&d.tip_timer, &QTimer::timeout, [&d] { d.tray.update(); });
   d.tip_timer.start(kTipPollMs);
 }
 

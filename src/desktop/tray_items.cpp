@@ -1,31 +1,35 @@
 #include "desktop/tray_items.h"
 
 #include "desktop/controls.h"
-#include "desktop/now_playing.h"
-#include "shell/tray_menu.h"
 #include "shell/units.h"
-#include "text/gbk.h"
 
 namespace desktop {
 
-void add_tray_items(shell::Runtime& ui) {
-  shell::TrayMenu& menu = ui.tray_menu();
-  auto fixed = [](const char* text) { return [text] { return std::string(text); }; };
-  menu.add(kTrayPlayerGroup, {[&ui] { return std::string(window_shown(ui) ? "Hide" : "Show"); },
-                              [&ui] { window_shown(ui) ? hide_window(ui) : show_window(ui); }});
-  menu.add(kTrayPlayerGroup,
-           {[&ui] { return std::string(playback(ui) == Playback::playing ? "Pause" : "Play"); },
-            [&ui] { play_pause(ui); }});
-  menu.add(kTrayPlayerGroup, {fixed("Previous"), [&ui] { previous(ui); }});
-  menu.add(kTrayPlayerGroup, {fixed("Next"), [&ui] { next(ui); }});
-  menu.add_separator(kTrayQuitGroup);
-  menu.add(kTrayQuitGroup, {fixed("Quit"), [&ui] { quit(ui); }});
+void TrayItems::add_first() {
+  shell::Runtime& ui = ui_;
+  show_item_ = ui.add_tray_menu_item("Hide", [&ui] {
+    if (window_shown(ui))
+      hide_window(ui);
+    else
+      show_window(ui);
+  });
+  play_item_ = ui.add_tray_menu_item("Play", [&ui] { play_pause(ui); });
+  ui.add_tray_menu_item("Previous", [&ui] { previous(ui); });
+  ui.add_tray_menu_item("Next", [&ui] { next(ui); });
 }
 
-void update_tray_tip(shell::Runtime& ui) {
-  const std::string line =
-      text::gbk_to_utf8(ui.text(shell::units::kNowPlayingLabel, shell::Prop::caption));
-  ui.tray_menu().set_tip(line.empty() ? "Tunewell" : "Tunewell\n" + line);
+void TrayItems::add_last() {
+  shell::Runtime& ui = ui_;
+  ui.add_tray_menu_separator();
+  ui.add_tray_menu_item("Quit", [&ui] { quit(ui); });
+}
+
+void TrayItems::update() {
+  ui_.set_tray_menu_text(show_item_, window_shown(ui_) ? "Hide" : "Show");
+  ui_.set_tray_menu_text(play_item_, playback(ui_) == Playback::playing ? "Pause" : "Play");
+  // The now-playing line is GBK already, as the tip wants it.
+  const std::string line = ui_.text(shell::units::kNowPlayingLabel, shell::Prop::caption);
+  ui_.set_tray_tip(line.empty() ? "Tunewell" : "Tunewell\n" + line);
 }
 
 }  // namespace desktop

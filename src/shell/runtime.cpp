@@ -69,6 +69,8 @@ Runtime::Impl::~Impl() {
   context.reset();
   delete tray;
   tray = nullptr;
+  delete tray_menu;
+  tray_menu = nullptr;
   for (auto& [id, w] : windows) {
     if (!w->widget) continue;
     for (auto* link : w->widget->findChildren<QWidget*>())
@@ -225,16 +227,13 @@ void Runtime::set_tray_icon(WindowId window, const std::string& icon_bytes, std:
                        if (argument != 0 && owner)
                          d.raise({owner->id, owner->tmpl->unit}, kWindowTray, {argument});
                      });
-    attach_tray_menu(*d.tray, d.tray_menu);
+    if (d.tray_menu) d.tray->setContextMenu(d.tray_menu);
   }
   d.tray_window = window;
   d.tray->setIcon(QIcon(image));
-  d.tray->setToolTip(tray_tip(tip, d.tray_menu));
+  d.tray_own_tip = std::string(tip);
+  d.tray->setToolTip(d.tray_tip_for(tip));
   d.tray->show();
-}
-
-TrayMenu& Runtime::tray_menu() {
-  return impl_->tray_menu;
 }
 
 bool Runtime::tray_icon_shown() const {

@@ -21,7 +21,6 @@ namespace shell {
 
 class MediaPlayer;
 class SystemVolume;
-class TrayMenu;
 
 // Properties by meaning. Which kinds have which property is stated per entry;
 // reading a property a unit lacks gives the empty value (0, false, "").
@@ -84,8 +83,19 @@ class Runtime {
   // Tray icon (id 100) with the image bytes and tip; empty bytes remove it.
   void set_tray_icon(WindowId window, const std::string& icon_bytes, std::string_view tip);
   bool tray_icon_shown() const;
-  // The tray icon's right-click menu and hover text, for the parts that fill them.
-  TrayMenu& tray_menu();
+  // The tray icon's right-click menu, built by the program: items in the
+  // order added; choosing one runs `chosen`. Returns the item's number for
+  // set_tray_menu_text. Captions are GBK.
+  int add_tray_menu_item(std::string_view caption, std::function<void()> chosen);
+  void add_tray_menu_separator();
+  void set_tray_menu_text(int item, std::string_view caption);
+  // Shows the tray icon's menu at the pointer (returns at once; a chosen item
+  // runs its routine later).
+  void popup_tray_menu();
+  // The tray icon's hover text (GBK) whenever the window gives it none, and
+  // the text it shows now.
+  void set_tray_tip(std::string_view tip);
+  std::string tray_tip() const;
   // False where the desktop has no status area: hiding into the tray would
   // leave the window unreachable, so callers minimise instead.
   bool tray_available() const;

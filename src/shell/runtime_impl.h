@@ -16,7 +16,6 @@
 #include "shell/routed_widget.h"
 #include "shell/runtime.h"
 #include "shell/template_model.h"
-#include "shell/tray_menu.h"
 
 class QAction;
 class QMenu;
@@ -52,10 +51,6 @@ struct UnitState {
   std::shared_ptr<SystemVolume> system_volume;
 };
 
-// The tray menu and tip on a new tray icon (tray_menu_qt.cpp).
-void attach_tray_menu(QSystemTrayIcon& tray, TrayMenu& items);
-QString tray_tip(std::string_view own_gbk, const TrayMenu& items);
-
 struct WindowState {
   const WindowTemplate* tmpl = nullptr;
   WindowId id = 0;
@@ -79,7 +74,15 @@ struct Runtime::Impl final : UnitHost {
   std::map<WindowId, std::unique_ptr<WindowState>> windows;
   QSystemTrayIcon* tray = nullptr;
   WindowId tray_window = 0;
-  TrayMenu tray_menu;
+  // The tray icon's right-click menu, made by the program (tray_menu.cpp).
+  QMenu* tray_menu = nullptr;
+  std::vector<QAction*> tray_menu_items;
+  QMenu& tray_menu_made();
+  // The hover text the program keeps (tray_tip.cpp), and the window's own.
+  std::string tray_tip;
+  std::string tray_own_tip;
+  // The tip the tray icon shows when the window gives it `own_gbk`.
+  QString tray_tip_for(std::string_view own_gbk) const;
   bool running = false;
   std::function<UnitId(UnitRef)> menu_script;  // tests: popup menus answered, not shown
   // Queued calls run only while this lives.

@@ -1,14 +1,17 @@
 // The desktop's controls and session on the real main window: files handed in
 // by the desktop, and the session written and put back (a local track waits
 // paused where it was), damaged sessions included.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <filesystem>
 
 #include "desktop/controls.h"
 #include "desktop/session.h"
 #include "desktop/tray_items.h"
 #include "player_window.h"
+#include "shell/application.h"
 #include "shell/media_player.h"
-#include "shell/tray_menu.h"
 
 namespace player_test {
 namespace {
@@ -76,31 +79,48 @@ TEST_F(DesktopWindowTest, SessionPutsTheLocalTrackBackPausedWhereItWas) {
   EXPECT_GE(ui->media_player(u::kMediaPlayer).position_ms(), 1500);
 }
 
+// The tray menu as Qt holds it (the one that ends in Quit; the window's own
+// menus are menus too), and the captions of its items ("-" a separator).
+QMenu* tray_menu() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* menu = qobject_cast<QMenu*>(w))
+      if (!menu->actions().isEmpty() && menu->actions().back()->text() == "Quit") return menu;
+  return nullptr;
+}
+
+std::vector<std::string> captions(QMenu& menu) {
+  std::vector<std::string> out;
+  for (QAction* a : menu.actions()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  return out;
+}
+
 TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   TempDir music;
   const fs::path song = make_mp3(music.path(), "Tide - Mira.mp3", 3000);
+  desktop::TrayItems tray(*ui);
+  tray.add_first();
   start();
-  desktop::add_tray_items(*ui);
-  const auto captions = [&] {
-    std::vector<std::string> out;
-    for (const auto& item : ui->tray_menu().items()) out.push_back(item.run ? item.caption() : "-");
-    return out;
-  };
-  desktop::update_tray_tip(*ui);
+  tray.add_last();
+  tray.update();
+  QMenu* menu = tray_menu();
+  ASSERT_NE(menu, nullptr);
+  const std::string shown = desktop::window_shown(*ui) ? "Hide" : "Show";
+  EXPECT_EQ(captions(*menu),
+            (std::vector<std::string>{shown, "Play", "Previous", "Next", "-", "Quit"}));
   const std::string line = caption(u::kNowPlayingLabel);
-  EXPECT_EQ(ui->tray_menu().tip(), line.empty() ? "Tunewell" : "Tunewell\n" + line);
-  EXPECT_EQ(captions(), (std::vector<std::string>{desktop::window_shown(*ui) ? "Hide" : "Show",
-                                                  "Play", "Previous", "Next", "-", "Quit"}));
+  EXPECT_EQ(utf8(ui->tray_tip()), line.empty() ? "Tunewell" : "Tunewell\n" + line);
 
   ASSERT_TRUE(desktop::open_files(*ui, state, {song.string()}));
-  desktop::update_tray_tip(*ui);
-  EXPECT_EQ(ui->tray_menu().tip(), "Tunewell\n正在播放：Tide - Mira");
-  EXPECT_EQ(captions()[1], "Pause");
-  ui->tray_menu().items()[1].run();
+  tray.update();
+  EXPECT_EQ(utf8(ui->tray_tip()), "Tunewell\n正在播放：Tide - Mira");
+  EXPECT_EQ(captions(*menu)[1], "Pause");
+  menu->actions()[1]->trigger();
+  shell::Application::process_events(50);
   EXPECT_EQ(desktop::playback(*ui), desktop::Playback::paused);
   EXPECT_EQ(state_caption(), "继续");
   EXPECT_TRUE(visible(u::kPlayButton)) << "the window's buttons agree with the tray";
-  EXPECT_EQ(captions()[1], "Play");
+  tray.update();
+  EXPECT_EQ(captions(*menu)[1], "Play");
 }
 
 TEST_F(DesktopWindowTest, DamagedSessionsPutBackOnlyWhatFits) {
