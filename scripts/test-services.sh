@@ -1,4 +1,5 @@
-# Starts and stops what the tests need: a private runtime folder, Xvfb with a
+# Starts and stops what the tests need: a private runtime folder, a private
+# D-Bus session bus, Xvfb with a
 # tray (trayer), a headless Weston compositor for the Wayland tests and a
 # PulseAudio server whose default sink is a null sink. Source it, then call
 # start_test_services; stop_test_services undoes it.
@@ -19,6 +20,17 @@ start_test_services() {
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 
+  # The desktop's own bus would let the tests meet the user's players.
+  local bus
+  if bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 \
+    --address="unix:path=$TW_SERVICES_DIR/bus" 2>"$TW_SERVICES_DIR/dbus.log"); then
+    export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+    TW_DBUS_PID=$(sed -n 2p <<<"$bus")
+  else
+    unset DBUS_SESSION_BUS_ADDRESS
+    echo "warning: the D-Bus session bus did not start; tests that need it will fail" >&2
+  fi
+
   # Xvfb picks a free display itself and writes its number once it listens, so
   # two runs starting together never race for the same one.
   local fifo=$TW_SERVICES_DIR/xvfb-display n=""
@@ -36,7 +48,8 @@ start_test_services() {
 
   start_test_weston || echo "warning: Weston did not start; the Wayland tests will fail" >&2
 
-  pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit \
+  # Off the bus: the tests' private sound servers must not find its name taken.
+  env -u DBUS_SESSION_BUS_ADDRESS pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit \
     --load="module-native-protocol-unix auth-anonymous=1" \
     --load="module-null-sink sink_name=tunewell_test" \
     --load="module-always-sink" >"$TW_SERVICES_DIR/pulse.log" 2>&1 || true
@@ -86,6 +99,7 @@ stop_test_services() {
   fi
   [[ -n "${TW_WESTON_PID:-}" ]] && kill "$TW_WESTON_PID" 2>/dev/null || true
   [[ -n "${TW_TRAYER_PID:-}" ]] && kill "$TW_TRAYER_PID" 2>/dev/null || true
+  [[ -n "${TW_DBUS_PID:-}" ]] && kill "$TW_DBUS_PID" 2>/dev/null || true
   [[ -n "${TW_XVFB_PID:-}" ]] && kill "$TW_XVFB_PID" 2>/dev/null || true
   sleep 0.2
   [[ -n "${TW_SERVICES_DIR:-}" ]] && rm -rf "$TW_SERVICES_DIR"

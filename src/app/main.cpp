@@ -6,8 +6,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "catalogue/handlers.h"
+#include "desktop/desktop.h"
+#include "desktop/single_instance.h"
 #include "media/media_engine.h"
 #include "platform/environment.h"
 #include "player/handlers.h"
@@ -27,9 +30,12 @@ namespace {
 void print_help() {
   const std::string settings = text::gbk_to_utf8(platform::program_folder_path());
   std::printf(
-      "usage: tunewell [--help | --version]\n"
+      "usage: tunewell [--help | --version] [FILE.mp3 | URL]...\n"
       "Searches a catalogue service for songs, plays and downloads them (MP3 with\n"
       "its .lrc lyric) and shows the current lyric line in a window of its own.\n"
+      "\n"
+      "Files named are added to the local list and the first one plays; a\n"
+      "Tunewell already running takes them and comes to the front.\n"
       "\n"
       "  --help     show this text and exit\n"
       "  --version  show the version and exit\n"
@@ -71,6 +77,9 @@ int main(int argc, char** argv) {
   // allocating, so they share two.
   mallopt(M_ARENA_MAX, 2);
   shell::Application app(argc, argv);
+  // Before the working folder changes: relative names mean the caller's folder.
+  const std::vector<std::string> files = desktop::file_arguments(argc, argv);
+  if (desktop::hand_to_running_player(files)) return 0;
   // Relative paths mean the program's folder, where the settings file lies;
   // an unreachable folder leaves the current one (every path used is full).
   std::error_code ignored;
@@ -84,7 +93,9 @@ int main(int argc, char** argv) {
   shell::register_window_handlers(ui, state);
   catalogue::register_handlers(ui, state);
   player::register_handlers(ui, state);
+  desktop::Desktop desk(ui, state);
   if (!ui.load_window(shell::units::kMainWindowId))
     shell::runtime_error(0, shell::texts::kStartWindowFailed);
+  desk.start(files);
   return ui.run();
 }

@@ -218,11 +218,12 @@ void Runtime::set_tray_icon(WindowId window, const std::string& icon_bytes, std:
                        if (argument != 0 && owner)
                          d.raise({owner->id, owner->tmpl->unit}, kWindowTray, {argument});
                      });
+    if (d.tray_menu) d.tray->setContextMenu(d.tray_menu);
   }
   d.tray_window = window;
   d.tray->setIcon(QIcon(image));
-  // The tip holds at most 62 characters.
-  d.tray->setToolTip(qstring_from_gbk(tip).left(62));
+  d.tray_own_tip = std::string(tip);
+  d.tray->setToolTip(d.tray_tip_for(tip));
   d.tray->show();
 }
 

@@ -95,6 +95,10 @@ class Runtime {
   // Tray icon (id 100) with the image bytes and tip; empty bytes remove it.
   void set_tray_icon(WindowId window, const std::string& icon_bytes, std::string_view tip);
   bool tray_icon_shown() const;
+  // The tray icon's hover text (GBK) whenever the window gives it none, and
+  // the text it shows now.
+  void set_tray_tip(std::string_view tip);
+  std::string tray_tip() const;
   // False where the desktop has no status area: hiding into the tray would
   // leave the window unreachable, so callers minimise instead.
   bool tray_available() const;

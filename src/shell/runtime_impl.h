@@ -75,6 +75,11 @@ struct Runtime::Impl final : UnitHost {
   std::map<WindowId, std::unique_ptr<WindowState>> windows;
   QSystemTrayIcon* tray = nullptr;
   WindowId tray_window = 0;
+  // The hover text the program keeps (tray_tip.cpp), and the window's own.
+  std::string tray_tip;
+  std::string tray_own_tip;
+  // The tip the tray icon shows when the window gives it `own_gbk`.
+  QString tray_tip_for(std::string_view own_gbk) const;
   bool running = false;
   std::function<UnitId(UnitRef)> menu_script;  // tests: popup menus answered, not shown
   // Queued calls run only while this lives.

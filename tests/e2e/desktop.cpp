@@ -262,4 +262,24 @@ std::vector<fs::path> open_files(pid_t pid) {
   return files;
 }
 
+int sink_volume_percent() {
+  std::string out;
+  if (run_command("pactl get-sink-volume @DEFAULT_SINK@", &out) != 0) return -1;
+  const auto percent = out.find('%');
+  if (percent == std::string::npos || percent == 0) return -1;
+  const auto start = out.find_last_of(" /", percent - 1);
+  return std::atoi(out.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
+std::string playerctl(const std::string& args) {
+  std::string out;
+  run_command("playerctl --player=tunewell " + args, &out, 10s);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+double player_position() {
+  return std::strtod(playerctl("position").c_str(), nullptr);
+}
+
 }  // namespace e2e

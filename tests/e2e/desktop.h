@@ -81,6 +81,14 @@ std::vector<SinkInput> sink_inputs();
 // The streams that process `pid` holds.
 std::vector<SinkInput> sink_inputs_of(pid_t pid);
 
+// The default sink's volume in percent, as the sound server reports it (-1 when unknown).
+int sink_volume_percent();
+
+// What the real playerctl answers about the player named tunewell, without the
+// trailing line break; and its position in seconds.
+std::string playerctl(const std::string& args);
+double player_position();
+
 // An RGB picture of the screen or of one window.
 struct Picture {
   int width = 0;

@@ -107,7 +107,16 @@ void EndToEndTest::TearDown() {
 }
 
 void EndToEndTest::start_player(const std::string& base) {
-  player_ = std::make_unique<PlayerProcess>(home(), base.empty() ? suite->catalogue->base() : base);
+  start_player_with(base, {});
+}
+
+void EndToEndTest::start_player(const std::vector<std::string>& args) {
+  start_player_with({}, args);
+}
+
+void EndToEndTest::start_player_with(const std::string& base, const std::vector<std::string>& args) {
+  player_ = std::make_unique<PlayerProcess>(
+      home(), base.empty() ? suite->catalogue->base() : base, args);
   ASSERT_TRUE(player_->started()) << "cannot start " << TUNEWELL_BIN;
   const auto main = player_->wait_main_window();
   ASSERT_TRUE(main) << "the main window did not appear; player output:\n" << player_->output();
@@ -123,6 +132,11 @@ void EndToEndTest::require_tray() {
   if (tray_area()) return;
   if (in_ci()) FAIL() << "no tray host (trayer) runs on the display";
   GTEST_SKIP() << "no tray host (trayer) runs on the display";
+}
+
+std::unique_ptr<PlayerProcess> EndToEndTest::launch_again(
+    const std::vector<std::string>& args) const {
+  return std::make_unique<PlayerProcess>(home(), suite->catalogue->base(), args);
 }
 
 Rect EndToEndTest::main_rect() const {
@@ -142,6 +156,14 @@ void EndToEndTest::search_for(const std::string& keyword) {
   press_keys("ctrl+a");
   type_text(keyword);
   press_keys("Return");
+}
+
+void EndToEndTest::queue_by_search(const Track& track) {
+  const std::size_t mark = log_mark();
+  search_for(track.name);
+  ASSERT_TRUE(wait_request(mark, search_request(track.name, 1)));
+  ASSERT_TRUE(row_shown(main_window::kResultsList, 0, "found"));
+  double_click(on_main(main_window::list_view_row(main_window::kResultsList, 0)));
 }
 
 std::string EndToEndTest::search_request(const std::string& keyword, int page) {

@@ -48,8 +48,11 @@ class EndToEndTest : public ::testing::Test {
 
   // Starts tunewell on this test's home folder and waits for both windows to be
   // viewable; fails the test when either does not appear. Every service base is
-  // `base` when given, else the catalogue service.
-  void start_player(const std::string& base = {});
+  // `base` (else the catalogue service); `args` go on the command line.
+  void start_player(const std::string& base);
+  void start_player(const std::vector<std::string>& args = {});
+  // Launches tunewell once more on this test's home folder, with `args`.
+  std::unique_ptr<PlayerProcess> launch_again(const std::vector<std::string>& args) const;
   // Fails (CI) or skips the test when no tray host runs on the display.
   void require_tray();
 
@@ -64,6 +67,9 @@ class EndToEndTest : public ::testing::Test {
 
   // Replaces the search box's text with `keyword` and presses Enter.
   void search_for(const std::string& keyword);
+  // Searches for the track's name and double-clicks the one row found, which
+  // appends it to the play queue.
+  void queue_by_search(const Track& track);
   // The search request the player sends for `keyword` and page `page`.
   static std::string search_request(const std::string& keyword, int page);
   // Ink on row `row` of a list view in `shot`; whether that row shows (within 5 s).
@@ -104,6 +110,7 @@ class EndToEndTest : public ::testing::Test {
   Rect main_rect_;
 
  private:
+  void start_player_with(const std::string& base, const std::vector<std::string>& args);
   std::unique_ptr<testing_support::TempDir> home_;
   std::unique_ptr<testing_support::TempDir> scratch_;
 };

@@ -112,8 +112,21 @@ TEST_F(LocalMusicTest, ChoosesAFolderThatTheNextStartRemembers) {
   // Closed and started again, the player lists the remembered folder at once.
   click(on_main(mw::kCloseLabel));
   ASSERT_EQ(player_->wait_exit(20s), std::optional<int>(0));
+  // The session comes back too: the track played last waits selected (its row
+  // highlighted, its text in the selection's colour), the other as before.
   ASSERT_NO_FATAL_FAILURE(start_player());
-  EXPECT_TRUE(listed("remembered")) << "the next start does not list the chosen folder";
+  const auto is_text = [](int r, int g, int) { return r < 140 && g < 140; };
+  EXPECT_TRUE(poll_until(
+      [&] {
+        const Picture shot = capture_main("remembered");
+        const Point first = mw::local_list_row(0);
+        return shot.count(
+                   {mw::kLocalList.x, first.y - mw::kRowHeight / 2 + 2, 200, mw::kRowHeight - 4},
+                   is_text) > 30 &&
+               local_row_ink(shot, 1) > 30 && local_row_ink(shot, 2) == 0;
+      },
+      5s))
+      << "the next start does not list the chosen folder";
 }
 
 }  // namespace

@@ -40,13 +40,8 @@ TEST_F(OnlinePlayTest, PlaysTheQueuePausesContinuesAndMovesOn) {
   EXPECT_EQ(capture_lyric("before-play").count({0, 0, 1000, 60}, is_lyric_fill), 0);
 
   // Each search finds one track; a double-click on it appends it to the queue.
-  for (const Track* track : {&kHarborOne, &kHarborTwo}) {
-    const std::size_t mark = log_mark();
-    search_for(track->name);
-    ASSERT_TRUE(wait_request(mark, search_request(track->name, 1)));
-    ASSERT_TRUE(row_shown(mw::kResultsList, 0, "found"));
-    double_click(on_main(mw::list_view_row(mw::kResultsList, 0)));
-  }
+  for (const Track* track : {&kHarborOne, &kHarborTwo})
+    ASSERT_NO_FATAL_FAILURE(queue_by_search(*track));
   ASSERT_TRUE(row_shown(mw::kQueueList, 1, "queued")) << "the queue does not show two rows";
   EXPECT_TRUE(sink_inputs_of(player_->pid()).empty()) << "queueing alone must not play";
 

@@ -16,9 +16,11 @@ extern char** environ;
 namespace e2e {
 namespace fs = std::filesystem;
 
-PlayerProcess::PlayerProcess(const fs::path& home, const std::string& base)
+PlayerProcess::PlayerProcess(const fs::path& home, const std::string& base,
+                             const std::vector<std::string>& args)
     : log_(home / "player.log") {
   fs::create_directories(home);
+  for (int n = 2; fs::exists(log_); ++n) log_ = home / ("player-" + std::to_string(n) + ".log");
   const std::vector<std::string> ours = {
       "TUNEWELL_HOME=" + home.string(),
       "TUNEWELL_CATALOGUE_BASE=" + base,
@@ -45,14 +47,17 @@ PlayerProcess::PlayerProcess(const fs::path& home, const std::string& base)
   // TUNEWELL_E2E_PLAYER runs the tests against another copy, e.g. an installed one.
   const char* other = std::getenv("TUNEWELL_E2E_PLAYER");
   std::string program = other && *other ? other : TUNEWELL_BIN;
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> words = args;
+  std::vector<char*> argv = {program.data()};
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop.h"
 
@@ -13,9 +14,11 @@ namespace e2e {
 
 class PlayerProcess {
  public:
-  // Starts tunewell with TUNEWELL_HOME = `home` and every service base = `base`
-  // (the catalogue service serves all of them); its output goes to `home`/player.log.
-  PlayerProcess(const std::filesystem::path& home, const std::string& base);
+  // Starts tunewell with TUNEWELL_HOME = `home`, every service base = `base`
+  // (the catalogue service serves all of them) and the command-line `args`; its
+  // output goes to `home`/player.log (a later launch on the same home: player-N.log).
+  PlayerProcess(const std::filesystem::path& home, const std::string& base,
+                const std::vector<std::string>& args = {});
   // Ends the process (SIGTERM, then SIGKILL) when it still runs.
   ~PlayerProcess();
   PlayerProcess(const PlayerProcess&) = delete;

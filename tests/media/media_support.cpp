@@ -227,6 +227,8 @@ PrivateSoundServer::PrivateSoundServer(const std::vector<std::string>& modules)
   if (pid_ == 0) {
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     setenv("HOME", root.c_str(), 1);
+    // On a session bus a second server finds the first's name taken and gives up.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     if (FILE* log = std::fopen((root + "/log").c_str(), "w")) {
       dup2(fileno(log), STDOUT_FILENO);
       dup2(fileno(log), STDERR_FILENO);

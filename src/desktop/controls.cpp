@@ -1,0 +1,177 @@
+#include "desktop/controls.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "catalogue/local_tracks.h"
+#include "desktop/main_window.h"
+#include "program/texts.h"
+#include "shell/events.h"
+#include "media/media_player.h"
+#include "program/units.h"
+#include "text/gbk.h"
+
+namespace desktop {
+namespace {
+
+namespace u = shell::units;
+using shell::Prop;
+
+constexpr int kQueuePage = 1;
+constexpr int kVolumeSteps = 20;
+
+media::MediaPlayer& media(shell::Runtime& ui) {
+  return ui.media_player(u::kMediaPlayer);
+}
+
+bool is_url(const std::string& s) {
+  return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
+}
+
+// A desktop's file name (path or file:// URL) as a path, "" for anything else.
+std::string local_path_of(const std::string& file) {
+  if (file.rfind("file:", 0) == 0)
+    return QUrl(QString::fromStdString(file)).toLocalFile().toStdString();
+  if (file.find("://") != std::string::npos) return {};
+  return file;
+}
+
+std::string file_name_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Playback playback(shell::Runtime& ui) {
+  media::MediaPlayer& m = media(ui);
+  if (m.file().empty() || m.position_ms() < 0) return Playback::stopped;
+  if (ui.text(u::kStateButton, Prop::caption) == shell::texts::kStatePlay)
+    return Playback::stopped;
+  return m.paused() ? Playback::paused : Playback::playing;
+}
+
+bool has_tracks(shell::Runtime& ui) {
+  if (ui.number(u::kPages, Prop::current_index) == kQueuePage)
+    return ui.row_count(u::kQueueList) > 0;
+  return ui.list_count(u::kLocalList) > 0;
+}
+
+void play_pause(shell::Runtime& ui) {
+  if (ui.flag(u::kPauseButton, Prop::visible))
+    ui.raise(u::kPauseButton, shell::kButtonClicked);
+  else
+    ui.raise(u::kPlayButton, shell::kButtonClicked);
+}
+
+void play(shell::Runtime& ui) {
+  if (playback(ui) != Playback::playing && (has_tracks(ui) || playback(ui) == Playback::paused))
+    play_pause(ui);
+}
+
+void pause(shell::Runtime& ui) {
+  if (playback(ui) == Playback::playing) play_pause(ui);
+}
+
+void next(shell::Runtime& ui) {
+  ui.raise(u::kNextButton, shell::kButtonClicked);
+}
+
+void previous(shell::Runtime& ui) {
+  ui.raise(u::kPreviousButton, shell::kButtonClicked);
+}
+
+long long position_ms(shell::Runtime& ui) {
+  if (playback(ui) == Playback::stopped) return 0;
+  return std::max(0LL, media(ui).position_ms());
+}
+
+long long length_seconds(shell::Runtime& ui) {
+  return ui.number(u::kProgressBar, Prop::maximum);
+}
+
+void seek_to(shell::Runtime& ui, long long seconds) {
+  seconds = std::clamp(seconds, 0LL, std::max(0LL, ui.number(u::kSeekBar, Prop::maximum)));
+  // The bar raises its change only when it moves; the same place seeks too.
+  if (ui.number(u::kSeekBar, Prop::position) == seconds)
+    ui.raise(u::kSeekBar, shell::kBarPositionChanged);
+  else
+    ui.set_number(u::kSeekBar, Prop::position, seconds);
+}
+
+double volume(shell::Runtime& ui) {
+  const long long low = ui.number(u::kVolumeBar, Prop::minimum);
+  const long long high = ui.number(u::kVolumeBar, Prop::maximum);
+  if (high <= low) return 0.0;
+  return static_cast<double>(ui.number(u::kVolumeBar, Prop::position) - low) /
+         static_cast<double>(high - low);
+}
+
+void set_volume(shell::Runtime& ui, double fraction) {
+  if (!std::isfinite(fraction)) return;
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  const long long low = ui.number(u::kVolumeBar, Prop::minimum);
+  const long long high = ui.number(u::kVolumeBar, Prop::maximum);
+  ui.set_number(u::kVolumeBar, Prop::position,
+                low + std::llround(fraction * static_cast<double>(high - low)));
+}
+
+void step_volume(shell::Runtime& ui, int steps) {
+  set_volume(ui, volume(ui) + static_cast<double>(steps) / kVolumeSteps);
+}
+
+bool window_shown(shell::Runtime& ui) {
+  return ui.flag(u::kMainWindow, Prop::visible) && !ui.flag(u::kMainWindow, Prop::minimized);
+}
+
+void show_window(shell::Runtime& ui) {
+  if (!ui.window_exists(u::kMainWindowId)) return;
+  ui.set_flag(u::kMainWindow, Prop::visible, true);
+  if (ui.flag(u::kMainWindow, Prop::minimized)) ui.set_flag(u::kMainWindow, Prop::minimized, false);
+  if (QWidget* w = main_window_widget()) {
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+void hide_window(shell::Runtime& ui) {
+  ui.raise(u::kMinimiseLabel, shell::kLeftDown);
+}
+
+void quit(shell::Runtime& ui) {
+  ui.raise(u::kCloseLabel, shell::kLeftDown);
+}
+
+bool open_files(shell::Runtime& ui, shell::ProgramState& state,
+                const std::vector<std::string>& files) {
+  int first = -1;
+  for (const std::string& file : files) {
+    std::string name;
+    std::string utf8;
+    if (is_url(file)) {
+      utf8 = file;
+      name = file_name_of(QUrl(QString::fromStdString(file)).path().toStdString());
+    } else {
+      utf8 = local_path_of(file);
+      std::error_code ec;
+      if (utf8.empty() || !std::filesystem::is_regular_file(utf8, ec)) continue;
+      name = file_name_of(utf8);
+    }
+    const std::string gbk = text::utf8_to_gbk(utf8);
+    // A name the code page cannot hold would open some other file, or none.
+    if (text::gbk_to_utf8(gbk) != utf8) continue;
+    const int index = ui.list_count(u::kLocalList);
+    catalogue::add_local_track(ui, state, gbk,
+                               catalogue::local_track_display(text::utf8_to_gbk(name)));
+    if (first < 0) first = index;
+  }
+  if (first < 0) return false;
+  ui.set_number(u::kPages, Prop::current_index, 0);
+  ui.set_number(u::kLocalList, Prop::current_index, first);
+  ui.raise(u::kLocalList, shell::kListItemDoubleClicked);
+  return true;
+}
+
+}  // namespace desktop

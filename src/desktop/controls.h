@@ -1,0 +1,54 @@
+#pragma once
+// What the desktop's controls (media keys and widgets, the tray menu, the
+// keyboard, a second launch) do. Each acts through the routine of the player
+// bar's own control, so the window and the desktop always agree.
+#include <string>
+#include <vector>
+
+#include "program/program_state.h"
+#include "shell/runtime.h"
+
+namespace desktop {
+
+enum class Playback { stopped, playing, paused };
+
+// What the sound does now: nothing open, playing, or paused.
+Playback playback(shell::Runtime& ui);
+// Whether the current page's list (local list or play queue) has anything to play.
+bool has_tracks(shell::Runtime& ui);
+
+// The play / pause picture button that shows, as a click on it.
+void play_pause(shell::Runtime& ui);
+// Play / pause only when that changes something.
+void play(shell::Runtime& ui);
+void pause(shell::Runtime& ui);
+void next(shell::Runtime& ui);
+void previous(shell::Runtime& ui);
+
+// Position of the playing track in milliseconds (0 when nothing is open) and
+// its length in whole seconds.
+long long position_ms(shell::Runtime& ui);
+long long length_seconds(shell::Runtime& ui);
+// Moves the seek bar to `seconds` (clamped to the track), as a drag would.
+void seek_to(shell::Runtime& ui, long long seconds);
+
+// The volume slider as 0..1, and moving it.
+double volume(shell::Runtime& ui);
+void set_volume(shell::Runtime& ui, double fraction);
+// Moves the slider by `steps` twentieths of its range.
+void step_volume(shell::Runtime& ui, int steps);
+
+// The main window: shown and raised to the front, hidden into the tray, and
+// closing the program as its close label does.
+bool window_shown(shell::Runtime& ui);
+void show_window(shell::Runtime& ui);
+void hide_window(shell::Runtime& ui);
+void quit(shell::Runtime& ui);
+
+// Adds files (UTF-8 paths, file:// or http(s) URLs) to the local list and
+// plays the first one added. Paths that are no readable file, or cannot be
+// named in the program's code page, are left out. False when none was added.
+bool open_files(shell::Runtime& ui, shell::ProgramState& state,
+                const std::vector<std::string>& files);
+
+}  // namespace desktop

@@ -1,0 +1,108 @@
+#include "desktop/desktop.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "desktop/controls.h"
+#include "desktop/keyboard.h"
+#include "desktop/mpris.h"
+#include "desktop/session.h"
+#include "desktop/single_instance.h"
+#include "desktop/tray_items.h"
+#include "platform/files.h"
+#include "program/handler_ids.h"
+#include "program/units.h"
+
+namespace desktop {
+namespace {
+
+constexpr int kTipPollMs = 500;
+// The session is written this often when it changed, and when the program closes.
+constexpr int kSessionSaveMs = 5000;
+constexpr std::size_t kSessionFileLimit = 1 << 20;
+
+}  // namespace
+
+std::vector<std::string> file_arguments(int argc, char** argv) {
+  std::vector<std::string> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    if (options && arg.startsWith('-')) continue;
+    if (arg.contains("://") || arg.startsWith("file:"))
+      files.push_back(arg.toStdString());
+    else
+      files.push_back(QDir::cleanPath(QFileInfo(arg).absoluteFilePath()).toStdString());
+  }
+  return files;
+}
+
+struct Desktop::Impl {
+  Impl(shell::Runtime& u, shell::ProgramState& s)
+      : ui(u), state(s), mpris(u, s), instance([this](const auto& files) { arrived(files); }) {}
+
+  void arrived(const std::vector<std::string>& files) {
+    show_window(ui);
+    if (!files.empty()) open_files(ui, state, files);
+  }
+
+  void restore() {
+    full_width = static_cast<int>(ui.number(shell::units::kMainWindow, shell::Prop::width));
+    const auto text = platform::read_whole_file(session_file_path(), kSessionFileLimit);
+    if (text) restore_session(ui, state, parse_key_values(*text));
+  }
+
+  void save() {
+    // Without its window the session would read as empty.
+    if (!ui.window_exists(shell::units::kMainWindowId)) return;
+    const std::string text = format_key_values(current_session(ui, state, full_width));
+    if (text == saved) return;
+    if (platform::write_whole_file(session_file_path(), text)) saved = text;
+  }
+
+  shell::Runtime& ui;
+  shell::ProgramState& state;
+  int full_width = 0;
+  std::string saved;
+  QTimer save_timer;
+  Mpris mpris;
+  InstanceServer instance;
+  TrayItems tray{ui};
+  Keyboard keyboard{ui};
+  QTimer tip_timer;
+};
+
+Desktop::Desktop(shell::Runtime& ui, shell::ProgramState& state)
+    : impl_(std::make_unique<Impl>(ui, state)) {
+  impl_->tray.add_first();
+}
+
+Desktop::~Desktop() = default;
+
+void Desktop::start(const std::vector<std::string>& files) {
+  Impl& d = *impl_;
+  d.restore();
+  if (!files.empty()) open_files(d.ui, d.state, files);
+  // The close label ends the program: the session is written first.
+  d.ui.bind(shell::HandlerId::close_main, [&d](const shell::EventArgs&) {
+    d.save();
+    d.ui.destroy_window(shell::units::kMainWindowId);
+    return shell::HandlerResult();
+  });
+  QObject::connect(&d.save_timer, &QTimer::timeout, [&d] { d.save(); });
+  d.save_timer.start(kSessionSaveMs);
+  d.instance.listen();
+  d.keyboard.start();
+  d.mpris.start();
+  d.tray.add_last();
+  d.tray.update();
+  QObject::connect(&d.tip_timer, &QTimer::timeout, [&d] { d.tray.update(); });
+  d.tip_timer.start(kTipPollMs);
+}
+
+}  // namespace desktop

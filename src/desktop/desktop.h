@@ -1,0 +1,34 @@
+#pragma once
+// Tunewell on a Linux desktop: MPRIS on the session bus, the tray menu and
+// tip, one player per settings folder with files handed over from later
+// launches, the keyboard, and the session remembered across restarts.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "program/program_state.h"
+#include "shell/runtime.h"
+
+namespace desktop {
+
+// The files and URLs named on the command line, as absolute UTF-8 paths or
+// URLs; call it before the working folder changes. Options are left out.
+std::vector<std::string> file_arguments(int argc, char** argv);
+
+class Desktop {
+ public:
+  Desktop(shell::Runtime& ui, shell::ProgramState& state);
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  // Once the main window stands: restores the session, then plays `files`
+  // when there are any, and starts listening to the desktop.
+  void start(const std::vector<std::string>& files);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,259 @@
+#include "desktop/mpris.h"
+
+#include <unistd.h>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cmath>
+
+#include "desktop/controls.h"
+#include "desktop/mpris_properties.h"
+#include "media/media_player.h"
+#include "program/units.h"
+
+namespace desktop {
+namespace {
+
+constexpr int kPollMs = 250;
+// A position further than this from where playing would have taken it was a seek.
+constexpr long long kSeekSlackMs = 1500;
+constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
+
+// Every call to the object path arrives here, the properties interface included.
+class Object final : public QDBusVirtualObject {
+ public:
+  explicit Object(std::function<bool(const QDBusMessage&, const QDBusConnection&)> handle)
+      : handle_(std::move(handle)) {}
+  QString introspect(const QString&) const override { return introspection(); }
+  bool handleMessage(const QDBusMessage& m, const QDBusConnection& c) override {
+    return handle_(m, c);
+  }
+
+ private:
+  std::function<bool(const QDBusMessage&, const QDBusConnection&)> handle_;
+};
+
+long long seconds_of_us(qlonglong us) {
+  return std::llround(static_cast<double>(us) / 1e6);
+}
+
+}  // namespace
+
+struct Mpris::Impl {
+  Impl(shell::Runtime& u, shell::ProgramState& s) : ui(u), state(s) {}
+
+  shell::Runtime& ui;
+  shell::ProgramState& state;
+  TrackIds ids;
+  std::unique_ptr<Object> object;
+  QTimer poll_timer;
+  QString name;
+  QVariantMap last;
+  std::string last_source;
+  long long last_position_ms = 0;
+  QElapsedTimer since_poll;
+
+  QDBusConnection bus() const { return QDBusConnection::sessionBus(); }
+
+  QVariantMap properties_of(const QString& interface) {
+    if (interface == kRootInterface) return root_properties();
+    if (interface == kPlayerInterface) {
+      QVariantMap p = player_properties(ui, ids);
+      p["Position"] = QVariant::fromValue(position_us(ui));
+      return p;
+    }
+    return {};
+  }
+
+  // Methods answer at once and act from the event loop: a track that needs a
+  // link request must not hold the caller.
+  void later(std::function<void()> action) {
+    QTimer::singleShot(0, &poll_timer, [this, action = std::move(action)] {
+      action();
+      poll();
+    });
+  }
+
+  bool handle(const QDBusMessage& m, const QDBusConnection& c) {
+    const QString interface = m.interface();
+    const QString member = m.member();
+    const QList<QVariant> args = m.arguments();
+    auto reply = [&](const QList<QVariant>& out = {}) {
+      if (!m.isReplyRequired()) return true;
+      QDBusMessage r = m.createReply(out);
+      return c.send(r);
+    };
+    auto error = [&](const QString& name, const QString& text) {
+      return c.send(m.createErrorReply(name, text));
+    };
+
+    if (interface == kPropertiesInterface) {
+      if (member == "Get" && args.size() == 2) {
+        const QVariantMap all = properties_of(args[0].toString());
+        const auto it = all.find(args[1].toString());
+        if (it == all.end())
+          return error("org.freedesktop.DBus.Error.InvalidArgs", "No such property");
+        return reply({QVariant::fromValue(QDBusVariant(*it))});
+      }
+      if (member == "GetAll" && args.size() == 1) return reply({properties_of(args[0].toString())});
+      if (member == "Set" && args.size() == 3) {
+        const QVariant value = args[2].value<QDBusVariant>().variant();
+        if (args[0].toString() == kPlayerInterface && args[1].toString() == "Volume") {
+          const double v = value.toDouble();
+          later([this, v] { set_volume(ui, v); });
+          return reply();
+        }
+        // One rate only: setting it changes nothing.
+        if (args[0].toString() == kPlayerInterface && args[1].toString() == "Rate") return reply();
+        return error("org.freedesktop.DBus.Error.PropertyReadOnly", "Read-only property");
+      }
+      return error("org.freedesktop.DBus.Error.UnknownMethod", "Unknown method");
+    }
+
+    std::function<void()> action;
+    if (interface == kRootInterface || interface.isEmpty()) {
+      if (member == "Raise") action = [this] { show_window(ui); };
+      if (member == "Quit") action = [this] { quit(ui); };
+    }
+    if (!action && (interface == kPlayerInterface || interface.isEmpty())) {
+      if (member == "Play") action = [this] { play(ui); };
+      if (member == "Pause" || member == "Stop") action = [this] { pause(ui); };
+      if (member == "PlayPause") action = [this] { play_pause(ui); };
+      if (member == "Next") action = [this] { next(ui); };
+      if (member == "Previous") action = [this] { previous(ui); };
+      if (member == "Seek" && args.size() == 1) {
+        const qlonglong offset = args[0].toLongLong();
+        action = [this, offset] { seek_by(offset); };
+      }
+      if (member == "SetPosition" && args.size() == 2) {
+        const QString track = args[0].value<QDBusObjectPath>().path();
+        const qlonglong at = args[1].toLongLong();
+        action = [this, track, at] { set_position(track, at); };
+      }
+      if (member == "OpenUri" && args.size() == 1) {
+        const std::string uri = args[0].toString().toStdString();
+        action = [this, uri] { open_files(ui, state, {uri}); };
+      }
+    }
+    if (!action) return error("org.freedesktop.DBus.Error.UnknownMethod", "Unknown method");
+    later(std::move(action));
+    return reply();
+  }
+
+  void seek_by(qlonglong offset_us) {
+    if (playback(ui) == Playback::stopped) return;
+    const long long target = seconds_of_us(position_us(ui) + offset_us);
+    // Past the end is the next track's start.
+    if (target > length_seconds(ui)) {
+      next(ui);
+      return;
+    }
+    seek_to(ui, target);
+    seeked();
+  }
+
+  void set_position(const QString& track, qlonglong at_us) {
+    if (playback(ui) == Playback::stopped || at_us < 0) return;
+    if (track !=
+        last.value("Metadata").toMap().value("mpris:trackid").value<QDBusObjectPath>().path())
+      return;
+    if (seconds_of_us(at_us) > length_seconds(ui)) return;
+    seek_to(ui, seconds_of_us(at_us));
+    seeked();
+  }
+
+  // The position now, as a jump the clients must hear of; the next poll
+  // measures from here.
+  void seeked() {
+    last_source = ui.media_player(shell::units::kMediaPlayer).file();
+    last_position_ms = position_ms(ui);
+    since_poll.start();
+    send_seeked(last_position_ms);
+  }
+
+  void send_seeked(long long position) {
+    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, kPlayerInterface, "Seeked");
+    signal << QVariant::fromValue(qlonglong(position * 1000));
+    bus().send(signal);
+  }
+
+  void signal_changes(const QVariantMap& now) {
+    QVariantMap changed;
+    for (auto it = now.begin(); it != now.end(); ++it)
+      if (!last.contains(it.key()) || last.value(it.key()) != it.value())
+        changed.insert(it.key(), it.value());
+    last = now;
+    if (changed.isEmpty()) return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kObjectPath, kPropertiesInterface, "PropertiesChanged");
+    signal << QString(kPlayerInterface) << changed << QStringList();
+    bus().send(signal);
+  }
+
+  void signal_seek(const std::string& source, Playback status) {
+    const long long position = position_ms(ui);
+    const long long elapsed = since_poll.isValid() ? since_poll.restart() : 0;
+    if (!since_poll.isValid()) since_poll.start();
+    const long long expected = last_position_ms + (status == Playback::playing ? elapsed : 0);
+    const bool same_track = source == last_source;
+    last_source = source;
+    last_position_ms = position;
+    if (!same_track || status == Playback::stopped) return;
+    if (std::llabs(position - expected) <= kSeekSlackMs) return;
+    send_seeked(position);
+  }
+
+  void poll() {
+    const Playback status = playback(ui);
+    signal_changes(player_properties(ui, ids));
+    signal_seek(ui.media_player(shell::units::kMediaPlayer).file(), status);
+  }
+};
+
+Mpris::Mpris(shell::Runtime& ui, shell::ProgramState& state)
+    : impl_(std::make_unique<Impl>(ui, state)) {}
+
+Mpris::~Mpris() {
+  if (!impl_->object) return;
+  QDBusConnection bus = impl_->bus();
+  bus.unregisterObject(kObjectPath);
+  bus.unregisterService(impl_->name);
+}
+
+bool Mpris::start() {
+  QDBusConnection bus = impl_->bus();
+  if (!bus.isConnected() || impl_->object) return false;
+  impl_->object = std::make_unique<Object>(
+      [this](const QDBusMessage& m, const QDBusConnection& c) { return impl_->handle(m, c); });
+  if (!bus.registerVirtualObject(kObjectPath, impl_->object.get())) {
+    impl_->object.reset();
+    return false;
+  }
+  // A second player on the same bus (another settings folder) takes an
+  // instance name, as the interface allows.
+  const QString name = QStringLiteral("org.mpris.MediaPlayer2.tunewell");
+  if (bus.registerService(name))
+    impl_->name = name;
+  else if (bus.registerService(name + ".instance" + QString::number(getpid())))
+    impl_->name = name + ".instance" + QString::number(getpid());
+  if (impl_->name.isEmpty()) {
+    bus.unregisterObject(kObjectPath);
+    impl_->object.reset();
+    return false;
+  }
+  impl_->last = player_properties(impl_->ui, impl_->ids);
+  QObject::connect(&impl_->poll_timer, &QTimer::timeout, [this] { impl_->poll(); });
+  impl_->poll_timer.start(kPollMs);
+  return true;
+}
+
+std::string Mpris::bus_name() const {
+  return impl_->name.toStdString();
+}
+
+}  // namespace desktop

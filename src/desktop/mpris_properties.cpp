@@ -1,0 +1,161 @@
+#include "desktop/mpris_properties.h"
+
+#include <QDBusObjectPath>
+#include <QStringList>
+
+#include "desktop/controls.h"
+#include "desktop/now_playing.h"
+
+namespace desktop {
+namespace {
+
+QString q(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+QString status_text(Playback p) {
+  switch (p) {
+    case Playback::playing:
+      return QStringLiteral("Playing");
+    case Playback::paused:
+      return QStringLiteral("Paused");
+    case Playback::stopped:
+      break;
+  }
+  return QStringLiteral("Stopped");
+}
+
+QVariantMap metadata(shell::Runtime& ui, TrackIds& ids) {
+  QVariantMap m;
+  if (playback(ui) == Playback::stopped) {
+    m["mpris:trackid"] =
+        QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    return m;
+  }
+  const NowPlaying now = now_playing(ui);
+  m["mpris:trackid"] = QVariant::fromValue(QDBusObjectPath(ids.id_for(now.source)));
+  if (now.length_us > 0) m["mpris:length"] = QVariant::fromValue(qlonglong(now.length_us));
+  if (!now.title.empty()) m["xesam:title"] = q(now.title);
+  if (!now.artists.empty()) {
+    QStringList artists;
+    for (const auto& a : now.artists) artists << q(a);
+    m["xesam:artist"] = artists;
+  }
+  if (!now.lyric_line.empty()) m["xesam:asText"] = q(now.lyric_line);
+  if (!now.url.empty()) m["xesam:url"] = q(now.url);
+  const std::string art = cover_file_url(now.cover);
+  if (!art.empty()) m["mpris:artUrl"] = q(art);
+  return m;
+}
+
+}  // namespace
+
+QString TrackIds::id_for(const std::string& source) {
+  if (source != source_ || serial_ == 0) {
+    source_ = source;
+    ++serial_;
+  }
+  return QStringLiteral("/org/tunewell/track/%1").arg(serial_);
+}
+
+QVariantMap root_properties() {
+  return {
+      {"CanQuit", true},
+      {"CanRaise", true},
+      {"HasTrackList", false},
+      {"Identity", QStringLiteral("Tunewell")},
+      {"DesktopEntry", QStringLiteral("tunewell")},
+      {"SupportedUriSchemes", QStringList{"file", "http", "https"}},
+      {"SupportedMimeTypes", QStringList{"audio/mpeg"}},
+  };
+}
+
+QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids) {
+  const Playback now = playback(ui);
+  const bool tracks = has_tracks(ui);
+  return {
+      {"PlaybackStatus", status_text(now)},
+      {"Rate", 1.0},
+      {"MinimumRate", 1.0},
+      {"MaximumRate", 1.0},
+      {"Metadata", metadata(ui, ids)},
+      {"Volume", volume(ui)},
+      {"CanGoNext", tracks},
+      {"CanGoPrevious", tracks},
+      {"CanPlay", tracks || now != Playback::stopped},
+      {"CanPause", tracks || now != Playback::stopped},
+      {"CanSeek", now != Playback::stopped && length_seconds(ui) > 0},
+      {"CanControl", true},
+  };
+}
+
+qlonglong position_us(shell::Runtime& ui) {
+  return position_ms(ui) * 1000;
+}
+
+QString introspection() {
+  return QStringLiteral(R"(
+  <interface name="org.mpris.MediaPlayer2">
+    <method name="Raise"/>
+    <method name="Quit"/>
+    <property name="CanQuit" type="b" access="read"/>
+    <property name="CanRaise" type="b" access="read"/>
+    <property name="HasTrackList" type="b" access="read"/>
+    <property name="Identity" type="s" access="read"/>
+    <property name="DesktopEntry" type="s" access="read"/>
+    <property name="SupportedUriSchemes" type="as" access="read"/>
+    <property name="SupportedMimeTypes" type="as" access="read"/>
+  </interface>
+  <interface name="org.mpris.MediaPlayer2.Player">
+    <method name="Next"/>
+    <method name="Previous"/>
+    <method name="Pause"/>
+    <method name="PlayPause"/>
+    <method name="Stop"/>
+    <method name="Play"/>
+    <method name="Seek"><arg direction="in" name="Offset" type="x"/></method>
+    <method name="SetPosition">
+      <arg direction="in" name="TrackId" type="o"/>
+      <arg direction="in" name="Position" type="x"/>
+    </method>
+    <method name="OpenUri"><arg direction="in" name="Uri" type="s"/></method>
+    <signal name="Seeked"><arg name="Position" type="x"/></signal>
+    <property name="PlaybackStatus" type="s" access="read"/>
+    <property name="Rate" type="d" access="readwrite"/>
+    <property name="Metadata" type="a{sv}" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
+    <property name="Position" type="x" access="read"/>
+    <property name="MinimumRate" type="d" access="read"/>
+    <property name="MaximumRate" type="d" access="read"/>
+    <property name="CanGoNext" type="b" access="read"/>
+    <property name="CanGoPrevious" type="b" access="read"/>
+    <property name="CanPlay" type="b" access="read"/>
+    <property name="CanPause" type="b" access="read"/>
+    <property name="CanSeek" type="b" access="read"/>
+    <property name="CanControl" type="b" access="read"/>
+  </interface>
+  <interface name="org.freedesktop.DBus.Properties">
+    <method name="Get">
+      <arg direction="in" name="interface_name" type="s"/>
+      <arg direction="in" name="property_name" type="s"/>
+      <arg direction="out" name="value" type="v"/>
+    </method>
+    <method name="GetAll">
+      <arg direction="in" name="interface_name" type="s"/>
+      <arg direction="out" name="properties" type="a{sv}"/>
+    </method>
+    <method name="Set">
+      <arg direction="in" name="interface_name" type="s"/>
+      <arg direction="in" name="property_name" type="s"/>
+      <arg direction="in" name="value" type="v"/>
+    </method>
+    <signal name="PropertiesChanged">
+      <arg name="interface_name" type="s"/>
+      <arg name="changed_properties" type="a{sv}"/>
+      <arg name="invalidated_properties" type="as"/>
+    </signal>
+  </interface>
+)");
+}
+
+}  // namespace desktop

@@ -1,0 +1,105 @@
+#include "desktop/now_playing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+#include <functional>
+
+#include "program/texts.h"
+#include "media/media_player.h"
+#include "program/units.h"
+#include "text/gbk.h"
+
+namespace desktop {
+namespace {
+
+namespace u = shell::units;
+using shell::Prop;
+
+std::string trimmed(std::string s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string url_of(const std::string& source_gbk) {
+  if (source_gbk.empty()) return {};
+  if (source_gbk.rfind("http://", 0) == 0 || source_gbk.rfind("https://", 0) == 0)
+    return source_gbk;
+  const QString path = QString::fromStdString(text::gbk_to_utf8(source_gbk));
+  return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(path)))
+      .toString(QUrl::FullyEncoded)
+      .toStdString();
+}
+
+}  // namespace
+
+std::string now_playing_entry(shell::Runtime& ui) {
+  const std::string line = ui.text(u::kNowPlayingLabel, Prop::caption);
+  for (std::string_view prefix : {shell::texts::kNowPlaying, shell::texts::kPaused})
+    if (line.rfind(prefix, 0) == 0) return text::gbk_to_utf8(line.substr(prefix.size()));
+  return {};
+}
+
+void split_entry(const std::string& entry, std::string& title, std::vector<std::string>& artists) {
+  artists.clear();
+  std::size_t at = entry.find(" - ");
+  std::size_t width = 3;
+  if (at == std::string::npos) {
+    at = entry.find('-');
+    width = 1;
+  }
+  if (at == std::string::npos) {
+    title = trimmed(entry);
+    return;
+  }
+  title = trimmed(entry.substr(0, at));
+  const std::string artist = trimmed(entry.substr(at + width));
+  if (!artist.empty()) artists.push_back(artist);
+}
+
+NowPlaying now_playing(shell::Runtime& ui) {
+  NowPlaying now;
+  media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
+  now.source = media.file();
+  now.url = url_of(now.source);
+  split_entry(now_playing_entry(ui), now.title, now.artists);
+  now.lyric_line = text::gbk_to_utf8(ui.text(u::kLyricLabel, Prop::caption));
+  now.length_us = ui.number(u::kProgressBar, Prop::maximum) * 1000000;
+  now.cover = ui.bytes(u::kSingerPicture, Prop::picture);
+  return now;
+}
+
+std::string cover_file_url(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/tunewell";
+  if (!QDir().mkpath(folder)) return {};
+  const bool png = bytes.rfind("\x89PNG", 0) == 0;
+  const QString name =
+      QStringLiteral("cover-%1.%2")
+          .arg(static_cast<qulonglong>(std::hash<std::string>{}(bytes)), 16, 16, QLatin1Char('0'))
+          .arg(png ? "png" : "jpg");
+  const QString path = folder + "/" + name;
+  if (!QFile::exists(path)) {
+    // One cover at a time: the last track's goes.
+    for (const QString& old : QDir(folder).entryList({"cover-*"}, QDir::Files))
+      QFile::remove(folder + "/" + old);
+    QFile file(path + ".part");
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+      file.remove();
+      return {};
+    }
+    file.close();
+    if (!file.rename(path)) {
+      file.remove();
+      return {};
+    }
+  }
+  return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString();
+}
+
+}  // namespace desktop

@@ -1,0 +1,186 @@
+#include "desktop/session.h"
+
+#include <QGuiApplication>
+#include <QPoint>
+#include <QScreen>
+#include <algorithm>
+#include <filesystem>
+#include <type_traits>
+
+#include "catalogue/local_tracks.h"
+#include "catalogue/lyric.h"
+#include "catalogue/online_play.h"
+#include "catalogue/tab_lists.h"
+#include "desktop/controls.h"
+#include "platform/environment.h"
+#include "player/lyric_display.h"
+#include "program/texts.h"
+#include "media/media_player.h"
+#include "program/units.h"
+#include "text/gbk.h"
+
+namespace desktop {
+namespace {
+
+namespace u = shell::units;
+using shell::Prop;
+
+constexpr int kLocalPage = 0;
+constexpr int kQueuePage = 1;
+constexpr int kQueueColumns = 5;
+constexpr long long kPlayTickMs = 1000;
+constexpr long long kLyricTickMs = 200;
+
+std::string joined(const std::vector<std::string>& cells) {
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+  return line;
+}
+
+std::vector<std::string> split_cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+    cells.push_back(line.substr(start, tab - start));
+  cells.push_back(line.substr(start));
+  return cells;
+}
+
+// The local entry playing `path` (GBK), added when the file is there but not
+// in the list; -1 when it cannot be had.
+int local_entry_of(shell::Runtime& ui, shell::ProgramState& state, const std::string& path) {
+  for (int i = 0; i < ui.list_count(u::kLocalList); ++i) {
+    const long long place = ui.list_value(u::kLocalList, i);
+    if (place >= 1 && static_cast<std::size_t>(place) <= state.local_song_paths.size() &&
+        state.local_song_paths.at(place) == path)
+      return i;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(text::gbk_to_utf8(path), ec)) return -1;
+  const std::size_t slash = path.find_last_of('/');
+  const int index = ui.list_count(u::kLocalList);
+  catalogue::add_local_track(ui, state, path,
+                             catalogue::local_track_display(path.substr(slash + 1)));
+  return index;
+}
+
+// The opened medium, played to `position_ms` and paused there at once, with
+// the bars, timers, texts and buttons of a paused track.
+bool wait_paused(shell::Runtime& ui, std::string_view entry, long long position_ms) {
+  media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
+  if (!media.play(std::max(0LL, position_ms))) return false;
+  media.pause_or_resume();
+  const long long length = media.length_seconds();
+  ui.set_number(u::kSeekBar, Prop::maximum, length);
+  ui.set_number(u::kProgressBar, Prop::maximum, length);
+  ui.set_number(u::kProgressBar, Prop::position, position_ms / 1000);
+  ui.set_number(u::kPlayTimer, Prop::interval, kPlayTickMs);
+  ui.set_text(u::kNowPlayingLabel, Prop::caption,
+              std::string(shell::texts::kPaused) + std::string(entry));
+  ui.set_text(u::kStateButton, Prop::caption, shell::texts::kStateContinue);
+  ui.set_flag(u::kPauseButton, Prop::visible, false);
+  ui.set_flag(u::kPlayButton, Prop::visible, true);
+  return true;
+}
+
+void restore_local_track(shell::Runtime& ui, shell::ProgramState& state, const KeyValues& s) {
+  const std::string path = text::utf8_to_gbk(value_of(s, "track.source"));
+  if (path.empty()) return;
+  const int entry = local_entry_of(ui, state, path);
+  if (entry < 0) return;
+  ui.set_number(u::kLocalList, Prop::current_index, entry);
+  if (!ui.media_player(u::kMediaPlayer).open(path)) return;
+  if (!wait_paused(ui, ui.list_text(u::kLocalList, entry), number_of(s, "track.position", 0)))
+    return;
+  player::load_local_lyrics(ui, state);
+  player::choose_lyric_timer(ui);
+}
+
+void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const KeyValues& s) {
+  const long long row = number_of(s, "track.row", -1);
+  if (row < 0 || row >= ui.row_count(u::kQueueList)) return;
+  const int r = static_cast<int>(row);
+  ui.set_number(u::kQueueList, Prop::current_index, r);
+  const std::string rid = ui.cell(u::kQueueList, r, catalogue::kColumnRid);
+  const std::string link = catalogue::resolve_play_link(ui, state, rid);
+  if (link.empty() || !ui.media_player(u::kMediaPlayer).open(link)) return;
+  if (!wait_paused(ui, ui.cell(u::kQueueList, r, catalogue::kColumnSong),
+                   number_of(s, "track.position", 0)))
+    return;
+  catalogue::show_online_lyric(ui, state, rid);
+  catalogue::show_cover(ui, ui.cell(u::kQueueList, r, catalogue::kColumnPicture));
+  ui.set_number(u::kLyricSecondsTimer, Prop::interval, kLyricTickMs);
+}
+
+void restore_window(shell::Runtime& ui, const KeyValues& s) {
+  const long long left = number_of(s, "window.left", -1);
+  const long long top = number_of(s, "window.top", -1);
+  // A place on a screen that is gone would put the window out of reach.
+  if (left >= 0 && top >= 0 &&
+      QGuiApplication::screenAt(QPoint(static_cast<int>(left) + 20, static_cast<int>(top) + 20))) {
+    ui.set_number(u::kMainWindow, Prop::left, left);
+    ui.set_number(u::kMainWindow, Prop::top, top);
+  }
+  // The singer picture's click is the compact width's switch.
+  if (value_of(s, "window.compact") == "1") ui.raise(u::kSingerPicture, shell::kLeftDown);
+}
+
+}  // namespace
+
+std::string session_file_path() {
+  return platform::program_folder() + "/session.conf";
+}
+
+KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, int full_width) {
+  KeyValues s;
+  auto put = [&s](const char* key, auto value) {
+    if constexpr (std::is_convertible_v<decltype(value), std::string>)
+      s.emplace_back(key, value);
+    else
+      s.emplace_back(key, std::to_string(value));
+  };
+  put("window.left", ui.number(u::kMainWindow, Prop::left));
+  put("window.top", ui.number(u::kMainWindow, Prop::top));
+  put("window.compact", ui.number(u::kMainWindow, Prop::width) < full_width ? 1 : 0);
+  put("tab", ui.number(u::kTabs, Prop::current_index));
+  const long long page = ui.number(u::kPages, Prop::current_index);
+  put("page", page);
+  for (int row = 0; row < ui.row_count(u::kQueueList); ++row) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < kQueueColumns; ++c)
+      cells.push_back(text::gbk_to_utf8(ui.cell(u::kQueueList, row, c)));
+    put("queue", joined(cells));
+  }
+  if (playback(ui) == Playback::stopped) return s;
+  media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
+  put("track.page", page);
+  if (page == kQueuePage) {
+    // Only when the queue's selected row is what plays (not a straight listen).
+    if (media.file() != state.play_link) return s;
+    put("track.row", ui.number(u::kQueueList, Prop::current_index));
+  } else {
+    put("track.source", text::gbk_to_utf8(media.file()));
+  }
+  put("track.position", position_ms(ui));
+  return s;
+}
+
+void restore_session(shell::Runtime& ui, shell::ProgramState& state, const KeyValues& s) {
+  if (s.empty()) return;
+  restore_window(ui, s);
+  for (const std::string& line : values_of(s, "queue")) {
+    const std::vector<std::string> cells = split_cells(line);
+    const int row = ui.row_add(u::kQueueList);
+    for (int c = 0; c < kQueueColumns && c < static_cast<int>(cells.size()); ++c)
+      ui.cell_set(u::kQueueList, row, c, text::utf8_to_gbk(cells[c]));
+  }
+  const long long tab = number_of(s, "tab", 0);
+  if (tab >= 0 && tab < 3) ui.set_number(u::kTabs, Prop::current_index, tab);
+  const long long page = number_of(s, "page", kLocalPage);
+  if (page == kLocalPage || page == kQueuePage) ui.set_number(u::kPages, Prop::current_index, page);
+  const long long track_page = number_of(s, "track.page", -1);
+  if (track_page == kLocalPage) restore_local_track(ui, state, s);
+  if (track_page == kQueuePage) restore_queue_track(ui, state, s);
+}
+
+}  // namespace desktop

@@ -1,0 +1,146 @@
+// The desktop's controls and session on the real main window: files handed in
+// by the desktop, and the session written and put back (a local track waits
+// paused where it was), damaged sessions included.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <filesystem>
+
+#include "desktop/controls.h"
+#include "desktop/session.h"
+#include "desktop/tray_items.h"
+#include "player_window.h"
+#include "shell/application.h"
+#include "media/media_player.h"
+
+namespace player_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace u = shell::units;
+using shell::Prop;
+using testing_support::TempDir;
+
+using DesktopWindowTest = PlayerWindowTest;
+
+TEST_F(DesktopWindowTest, OpenFilesAddsWhatCanPlayAndPlaysTheFirstAdded) {
+  TempDir music;
+  const fs::path song = make_mp3(music.path(), "夜空 - 林.mp3", 1500);
+  const fs::path other = make_mp3(music.path(), "other.mp3", 1500);
+  // A name that is no UTF-8 cannot be named in the program's code page.
+  const fs::path no_gbk = music.path() / "latin\xe9.mp3";
+  fs::copy_file(other, no_gbk);
+  start();
+
+  // Nothing that can play: nothing changes.
+  EXPECT_FALSE(desktop::open_files(*ui, state,
+                                   {(music.path() / "missing.mp3").string(), music.str(),
+                                    no_gbk.string(), "ftp://host/x.mp3", ""}));
+  EXPECT_TRUE(entries(u::kLocalList).empty());
+  EXPECT_EQ(state_caption(), "播放");
+
+  EXPECT_TRUE(desktop::open_files(*ui, state,
+                                  {no_gbk.string(), "file://" + song.string(), other.string()}));
+  EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"夜空 - 林", "other"}));
+  EXPECT_EQ(paths(), (std::vector<std::string>{song.string(), other.string()}));
+  EXPECT_EQ(number(u::kLocalList, Prop::current_index), 0);
+  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(utf8(ui->media_player(u::kMediaPlayer).file()), song.string());
+  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::playing);
+}
+
+TEST_F(DesktopWindowTest, SessionPutsTheLocalTrackBackPausedWhereItWas) {
+  TempDir music;
+  const fs::path song = make_mp3(music.path(), "Tide - Mira.mp3", 4000);
+  start();
+  ASSERT_TRUE(desktop::open_files(*ui, state, {song.string()}));
+  move_bar(u::kSeekBar, 2);
+  const desktop::KeyValues saved = desktop::current_session(*ui, state, 872);
+  EXPECT_EQ(desktop::value_of(saved, "track.source"), song.string());
+  EXPECT_GE(desktop::number_of(saved, "track.position", 0), 2000);
+
+  // As after a restart: nothing open, an empty list.
+  ui->raise(u::kMenuClear, shell::kMenuSelected);
+  ASSERT_TRUE(entries(u::kLocalList).empty());
+  desktop::restore_session(*ui, state, saved);
+
+  EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"Tide - Mira"}));
+  EXPECT_EQ(number(u::kLocalList, Prop::current_index), 0);
+  EXPECT_EQ(state_caption(), "继续");
+  EXPECT_EQ(caption(u::kNowPlayingLabel), "暂停播放：Tide - Mira");
+  EXPECT_TRUE(visible(u::kPlayButton));
+  EXPECT_FALSE(visible(u::kPauseButton));
+  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::paused);
+  EXPECT_NEAR(static_cast<double>(ui->media_player(u::kMediaPlayer).position_ms()), 2000, 500);
+
+  // The play button continues from there.
+  click(u::kPlayButton);
+  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::playing);
+  EXPECT_GE(ui->media_player(u::kMediaPlayer).position_ms(), 1500);
+}
+
+// The tray menu as Qt holds it (the one that ends in Quit; the window's own
+// menus are menus too), and the captions of its items ("-" a separator).
+QMenu* tray_menu() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* menu = qobject_cast<QMenu*>(w))
+      if (!menu->actions().isEmpty() && menu->actions().back()->text() == "Quit") return menu;
+  return nullptr;
+}
+
+std::vector<std::string> captions(QMenu& menu) {
+  std::vector<std::string> out;
+  for (QAction* a : menu.actions()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  return out;
+}
+
+TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
+  TempDir music;
+  const fs::path song = make_mp3(music.path(), "Tide - Mira.mp3", 3000);
+  desktop::TrayItems tray(*ui);
+  tray.add_first();
+  start();
+  tray.add_last();
+  tray.update();
+  QMenu* menu = tray_menu();
+  ASSERT_NE(menu, nullptr);
+  const std::string shown = desktop::window_shown(*ui) ? "Hide" : "Show";
+  EXPECT_EQ(captions(*menu),
+            (std::vector<std::string>{shown, "Play", "Previous", "Next", "-", "Quit"}));
+  const std::string line = caption(u::kNowPlayingLabel);
+  EXPECT_EQ(utf8(ui->tray_tip()), line.empty() ? "Tunewell" : "Tunewell\n" + line);
+
+  ASSERT_TRUE(desktop::open_files(*ui, state, {song.string()}));
+  tray.update();
+  EXPECT_EQ(utf8(ui->tray_tip()), "Tunewell\n正在播放：Tide - Mira");
+  EXPECT_EQ(captions(*menu)[1], "Pause");
+  menu->actions()[1]->trigger();
+  shell::Application::process_events(50);
+  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::paused);
+  EXPECT_EQ(state_caption(), "继续");
+  EXPECT_TRUE(visible(u::kPlayButton)) << "the window's buttons agree with the tray";
+  tray.update();
+  EXPECT_EQ(captions(*menu)[1], "Play");
+}
+
+TEST_F(DesktopWindowTest, DamagedSessionsPutBackOnlyWhatFits) {
+  start();
+  const std::vector<desktop::KeyValues> damaged = {
+      {{"track.page", "1"}, {"track.row", "5"}},  // a queue row that is not there
+      {{"track.page", "0"}, {"track.source", "/no/such/file.mp3"}},
+      {{"track.page", "0"}, {"track.position", "x"}},  // no source at all
+      {{"tab", "9"}, {"page", "-3"}, {"window.left", "-50000"}, {"window.top", "x"}},
+      {{"queue", "only-one-cell"}},
+  };
+  for (const auto& session : damaged) desktop::restore_session(*ui, state, session);
+  EXPECT_EQ(number(u::kTabs, Prop::current_index), 0);
+  EXPECT_EQ(number(u::kPages, Prop::current_index), 0);
+  EXPECT_EQ(ui->row_count(u::kQueueList), 1);
+  EXPECT_EQ(ui->cell(u::kQueueList, 0, 0), "only-one-cell");
+  EXPECT_TRUE(entries(u::kLocalList).empty());
+  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::stopped);
+  EXPECT_EQ(state_caption(), "播放");
+}
+
+}  // namespace
+}  // namespace player_test

@@ -1,0 +1,66 @@
+// A restart brings back the session: the play queue, the track and where it
+// was (paused, waiting for the user), the window's place and compact width and
+// the current tab, from session.conf beside 列表.ini.
+#include <cstdlib>
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace mw = main_window;
+
+class SessionTest : public EndToEndTest {};
+
+TEST_F(SessionTest, RestartRestoresQueueTrackPausedPositionWindowAndTab) {
+  ASSERT_NO_FATAL_FAILURE(start_player());
+  for (const Track* track : {&kHarborOne, &kHarborTwo})
+    ASSERT_NO_FATAL_FAILURE(queue_by_search(*track));
+  ASSERT_TRUE(row_shown(mw::kQueueList, 1, "queued"));
+  run_command("playerctl --player=tunewell play");
+  ASSERT_TRUE(stream_is(false, 10s));
+  run_command("playerctl --player=tunewell position 3");
+  run_command("playerctl --player=tunewell pause");
+  ASSERT_TRUE(stream_is(true, 5s));
+  const double left_at = player_position();
+  ASSERT_GE(left_at, 2.5);
+
+  click(on_main(mw::kChart158Tab));
+  run_command("xdotool windowmove --sync " + std::to_string(main_window_) + " 100 120");
+  ASSERT_TRUE(poll_until([&] { return main_rect().x == 100 && main_rect().y == 120; }, 5s));
+  main_rect_ = main_rect();
+  click(on_main(mw::kSingerPicture));
+  ASSERT_TRUE(poll_until([&] { return main_rect().width == mw::kCompactWidth; }, 5s));
+  // The close label lies beyond the compact width: quit as the desktop does.
+  run_command(
+      "dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.tunewell "
+      "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit");
+  ASSERT_TRUE(player_->wait_exit(20s)) << "the player did not end";
+  ASSERT_TRUE(std::filesystem::exists(home() / "session.conf"));
+
+  ASSERT_NO_FATAL_FAILURE(start_player());
+  EXPECT_EQ(main_rect_.x, 100);
+  EXPECT_EQ(main_rect_.y, 120);
+  EXPECT_EQ(main_rect_.width, mw::kCompactWidth);
+  EXPECT_TRUE(row_shown(mw::kQueueList, 1, "queue-back")) << "the queue did not come back";
+  ASSERT_TRUE(stream_is(true, 10s)) << "the last track does not wait paused";
+  EXPECT_EQ(playerctl("status"), "Paused");
+  EXPECT_EQ(playerctl("metadata xesam:title"), kHarborOne.name);
+  EXPECT_NEAR(player_position(), left_at, 1.0);
+  // Nothing plays until asked: a while later it still waits where it was.
+  EXPECT_FALSE(stream_is(false, 1500ms)) << "the restored track plays by itself";
+  EXPECT_NEAR(player_position(), left_at, 1.0);
+
+  run_command("playerctl --player=tunewell play");
+  EXPECT_TRUE(stream_is(false, 5s)) << "the restored track does not continue";
+  EXPECT_TRUE(poll_until([&] { return player_position() > left_at + 0.5; }, 5s))
+      << "it did not continue from where it was: " << player_position();
+
+  // Back at full width the chart tab chosen last is the one on show.
+  click(on_main(mw::kSingerPicture));
+  ASSERT_TRUE(poll_until([&] { return main_rect().width == mw::kFullWidth; }, 5s));
+  EXPECT_TRUE(row_shown(mw::kChart158List, 0, "chart-tab-back"));
+}
+
+}  // namespace
+}  // namespace e2e
