@@ -9,8 +9,8 @@
 #include "desktop/controls.h"
 #include "desktop/focus_frame.h"
 #include "desktop/main_window.h"
-#include "shell/events.h"
 #include "program/units.h"
+#include "shell/events.h"
 
 namespace desktop {
 namespace {

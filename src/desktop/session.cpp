@@ -12,10 +12,10 @@
 #include "catalogue/online_play.h"
 #include "catalogue/tab_lists.h"
 #include "desktop/controls.h"
+#include "media/media_player.h"
 #include "platform/environment.h"
 #include "player/lyric_display.h"
 #include "program/texts.h"
-#include "media/media_player.h"
 #include "program/units.h"
 #include "text/gbk.h"
 

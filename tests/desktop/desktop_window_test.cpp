@@ -9,9 +9,9 @@
 #include "desktop/controls.h"
 #include "desktop/session.h"
 #include "desktop/tray_items.h"
+#include "media/media_player.h"
 #include "player_window.h"
 #include "shell/application.h"
-#include "media/media_player.h"
 
 namespace player_test {
 namespace {
@@ -105,8 +105,10 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   QMenu* menu = tray_menu();
   ASSERT_NE(menu, nullptr);
   const std::string shown = desktop::window_shown(*ui) ? "Hide" : "Show";
-  EXPECT_EQ(captions(*menu),
-            (std::vector<std::string>{shown, "Play", "Previous", "Next", "-", "Quit"}));
+  // The lyric window's own items stand between the player's and Quit.
+  EXPECT_EQ(captions(*menu), (std::vector<std::string>{
+                                 shown, "Play", "Previous", "Next", "解锁桌面歌词", "放大歌词字体",
+                                 "缩小歌词字体", "隐藏桌面歌词", "-", "Quit"}));
   const std::string line = caption(u::kNowPlayingLabel);
   EXPECT_EQ(utf8(ui->tray_tip()), line.empty() ? "Tunewell" : "Tunewell\n" + line);
 

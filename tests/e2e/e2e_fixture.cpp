@@ -106,7 +106,7 @@ void EndToEndTest::TearDown() {
   player_.reset();
 }
 
-void EndToEndTest::start_player(const std::string& base) {
+void EndToEndTest::start_player_at(const std::string& base) {
   start_player_with(base, {});
 }
 
@@ -114,9 +114,10 @@ void EndToEndTest::start_player(const std::vector<std::string>& args) {
   start_player_with({}, args);
 }
 
-void EndToEndTest::start_player_with(const std::string& base, const std::vector<std::string>& args) {
-  player_ = std::make_unique<PlayerProcess>(
-      home(), base.empty() ? suite->catalogue->base() : base, args);
+void EndToEndTest::start_player_with(const std::string& base,
+                                     const std::vector<std::string>& args) {
+  player_ =
+      std::make_unique<PlayerProcess>(home(), base.empty() ? suite->catalogue->base() : base, args);
   ASSERT_TRUE(player_->started()) << "cannot start " << TUNEWELL_BIN;
   const auto main = player_->wait_main_window();
   ASSERT_TRUE(main) << "the main window did not appear; player output:\n" << player_->output();

@@ -47,10 +47,11 @@ class EndToEndTest : public ::testing::Test {
   void TearDown() override;
 
   // Starts tunewell on this test's home folder and waits for both windows to be
-  // viewable; fails the test when either does not appear. Every service base is
-  // `base` (else the catalogue service); `args` go on the command line.
-  void start_player(const std::string& base);
+  // viewable; fails the test when either does not appear. `args` go on the
+  // command line; start_player_at points every service base at `base` instead
+  // of the catalogue service.
   void start_player(const std::vector<std::string>& args = {});
+  void start_player_at(const std::string& base);
   // Launches tunewell once more on this test's home folder, with `args`.
   std::unique_ptr<PlayerProcess> launch_again(const std::vector<std::string>& args) const;
   // Fails (CI) or skips the test when no tray host runs on the display.

@@ -103,7 +103,7 @@ TEST_F(HeldRepliesTest, TheWindowAnswersWhileRepliesAreHeldAndXEndsItAtOnce) {
   server.close_gate("file");
 
   // Both windows show while the first chart is held.
-  ASSERT_NO_FATAL_FAILURE(start_player(server.base_url()));
+  ASSERT_NO_FATAL_FAILURE(start_player_at(server.base_url()));
   ASSERT_TRUE(poll_until([&] { return server.waiting_at("chart") == 1; }, 10s));
   EXPECT_TRUE(answers_click("chart-held"));
   EXPECT_TRUE(answers_click("chart-held-again"));
@@ -134,7 +134,7 @@ TEST_F(HeldRepliesTest, TheWindowAnswersWhileRepliesAreHeldAndXEndsItAtOnce) {
 TEST_F(HeldRepliesTest, XEndsItAtOnceWhileATracksStreamIsHeld) {
   link_path = "/stream.mp3";
   server.close_gate("stream");
-  ASSERT_NO_FATAL_FAILURE(start_player(server.base_url()));
+  ASSERT_NO_FATAL_FAILURE(start_player_at(server.base_url()));
   click(on_main(mw::kSearchTab));
   search_for("Harbor");
   ASSERT_TRUE(row_shown(mw::kResultsList, 0, "found"));
