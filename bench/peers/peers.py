@@ -22,6 +22,7 @@ import tempfile
 import threading
 import time
 import urllib.parse
+from polling import wait_until  # noqa: E402
 
 BUILD, README = sys.argv[1], sys.argv[2]
 RUNS = int(sys.argv[3]) if len(sys.argv) > 3 else 5
@@ -211,15 +212,6 @@ def streams(pid=None):
             if pid is None or p in tree(pid):
                 found.append(corked)
     return found
-
-
-def wait_until(check, limit, step=0.05):
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        if check():
-            return True
-        time.sleep(step)
-    return False
 
 
 def xdotool(*args):

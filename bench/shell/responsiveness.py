@@ -26,6 +26,9 @@ import sys
 import tempfile
 import threading
 import time
+# The polling helper lives beside the peers driver.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'peers'))
+from polling import wait_until  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 PROBE = os.path.join(BUILD, "bench/peers/x_probe")
@@ -104,15 +107,6 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 def busy(what):
     with Service.lock:
         return Service.busy[what] > 0
-
-
-def wait_until(check, limit, step=0.05):
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        if check():
-            return True
-        time.sleep(step)
-    return False
 
 
 def xdotool(*args):
