@@ -1,5 +1,6 @@
 #include "catalogue/download_queue.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "catalogue/lyric.h"
@@ -9,8 +10,8 @@
 #include "net/file_download.h"
 #include "platform/internet.h"
 #include "platform/window_thread.h"
-#include "shell/gbk_text.h"
 #include "program/units.h"
+#include "shell/gbk_text.h"
 
 namespace catalogue {
 
@@ -66,6 +67,7 @@ struct DownloadQueue::Shared {
   std::string progress_name;  // empty before its first bytes
   long long received = 0;
   long long total = -1;
+  long long posted_step = -1;  // the percent (or MB) of the latest text sent
   bool progress_posted = false;
   std::atomic<bool> cancel{false};
 
@@ -194,6 +196,11 @@ void DownloadQueue::download(const Job& job) {
     s.progress_name = name;
     s.received = received;
     s.total = total;
+    // The line changes only with the percent (or the MB when the size is
+    // unknown); a fast link must not cost a repaint per piece.
+    const long long step = total > 0 ? std::min(received, total) * 100 / total : received >> 20;
+    if (step == s.posted_step) return;
+    s.posted_step = step;
     s.post_progress_locked(shared_);
   };
 
@@ -221,6 +228,7 @@ void DownloadQueue::download(const Job& job) {
     std::lock_guard lock(s.mutex);
     // No progress of this job shows after its outcome.
     s.progress_name.clear();
+    s.posted_step = -1;
     if (s.stopping) {
       --g_busy;
       return;

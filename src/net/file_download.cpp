@@ -1,7 +1,6 @@
 #include "net/file_download.h"
 
 #include <cerrno>
-#include <vector>
 
 #include "net/http_request.h"
 #include "net/request.h"
@@ -11,7 +10,6 @@
 namespace net {
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kHeaderCapacity = 64 * 1024;
 
 }  // namespace
@@ -74,20 +72,24 @@ std::string download_to_file(const std::string& url, const std::string& file,
     failure = DownloadFailure::not_writable;
     return {};
   }
-  std::vector<char> buffer(kChunk);
   long long received = 0;
   if (progress) progress(received, total);
-  for (;;) {
-    std::size_t n = 0;
-    if (!request.read(buffer.data(), buffer.size(), &n)) return lost();
-    if (n == 0) break;
-    if (!temp.write(std::string_view(buffer.data(), n))) {
-      failure = errno == ENOSPC ? DownloadFailure::disk_full : DownloadFailure::not_writable;
-      return {};
+  // Each piece goes to disk as it arrives, straight from the transfer's buffer.
+  int write_error = 0;
+  const bool complete = request.read_each([&](std::string_view piece) {
+    if (!temp.write(piece)) {
+      write_error = errno ? errno : EIO;
+      return false;
     }
-    received += static_cast<long long>(n);
+    received += static_cast<long long>(piece.size());
     if (progress) progress(received, total);
+    return true;
+  });
+  if (write_error != 0) {
+    failure = write_error == ENOSPC ? DownloadFailure::disk_full : DownloadFailure::not_writable;
+    return {};
   }
+  if (!complete) return lost();
   if (received == 0 || (total >= 0 && received != total)) return lost();
   if (!temp.commit()) {
     failure = errno == ENOSPC ? DownloadFailure::disk_full : DownloadFailure::not_writable;

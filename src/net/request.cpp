@@ -39,6 +39,10 @@ bool Request::read(char* buffer, std::size_t size, std::size_t* count) {
   return request_ && platform::internet_read_file(request_.get(), buffer, size, count);
 }
 
+bool Request::read_each(const platform::BodyPieces& take) {
+  return request_ && platform::internet_read_each(request_.get(), take);
+}
+
 int Request::status() const {
   return request_ ? platform::http_query_status(request_.get()) : 0;
 }

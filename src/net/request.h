@@ -41,6 +41,9 @@ class Request {
   // Up to `size` reply bytes into `buffer`; `*count` 0 with true at the end,
   // false when the transfer failed.
   bool read(char* buffer, std::size_t size, std::size_t* count);
+  // The rest of the reply to `take` as it arrives; false when the transfer
+  // failed or `take` returned false.
+  bool read_each(const platform::BodyPieces& take);
   int status() const;
   std::optional<std::string> raw_headers(std::size_t capacity) const;
   bool timed_out() const;

@@ -144,16 +144,28 @@ ReplacingFile::ReplacingFile(std::string_view path) : target_(disk_path(path)) {
 }
 
 ReplacingFile::~ReplacingFile() {
+  write_back_.reset();
   if (fd_ >= 0) ::close(fd_);
   if (created_ && !committed_) ::unlink(temp_.c_str());
 }
 
 bool ReplacingFile::write(std::string_view bytes) {
-  return fd_ >= 0 && write_all(fd_, bytes);
+  if (fd_ < 0 || !write_all(fd_, bytes)) return false;
+  const long long before = written_;
+  written_ += static_cast<long long>(bytes.size());
+  // A large file (a download) goes to disk while more bytes arrive, so that
+  // the fsync at commit has little left to wait for.
+  constexpr long long kStep = 1 << 20;
+  if (written_ >= 4 * kStep && before / kStep != written_ / kStep) {
+    if (!write_back_) write_back_ = std::make_unique<WriteBack>(fd_);
+    write_back_->written_up_to(written_);
+  }
+  return true;
 }
 
 bool ReplacingFile::commit() {
   if (fd_ < 0) return false;
+  write_back_.reset();
   // mkstemp makes the file private; the file it replaces decides.
   ::fchmod(fd_, static_cast<mode_t>(mode_));
   const bool synced = ::fsync(fd_) == 0;

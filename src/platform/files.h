@@ -5,10 +5,13 @@
 // file system and reports failure only through its result.
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/write_back.h"
 
 namespace platform {
 
@@ -56,6 +59,8 @@ class ReplacingFile {
   bool created_ = false;
   bool committed_ = false;
   unsigned mode_ = 0;
+  long long written_ = 0;
+  std::unique_ptr<WriteBack> write_back_;  // only for large files
 };
 
 // Replaces the file at `path` with `bytes` through a ReplacingFile. False on

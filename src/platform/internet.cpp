@@ -62,6 +62,12 @@ struct Request : InternetHandle {
   // Body bytes received and not yet read.
   std::string pending;
   size_t pending_at = 0;
+  // Set while internet_read_each runs: body bytes go straight to it.
+  const BodyPieces* take = nullptr;
+  bool refused = false;  // `take` said no
+  // curl holds further body bytes until the reader has taken what is pending,
+  // so one busy transfer never piles up megabytes here.
+  bool paused = false;
 
   // The header block of the latest reply (a redirect or 1xx starts a new one).
   std::vector<std::string> header_lines;
@@ -123,9 +129,18 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Request*>(user);
   size_t n = size * count;
   r->last_activity = Clock::now();
+  if (r->take) {
+    if ((*r->take)(std::string_view(data, n))) return n;
+    r->refused = true;
+    return 0;  // curl ends the transfer with a write error
+  }
+  constexpr size_t kMostPending = 256 * 1024;
   if (r->pending_at == r->pending.size()) {
     r->pending.clear();
     r->pending_at = 0;
+  } else if (r->pending.size() - r->pending_at >= kMostPending) {
+    r->paused = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   r->pending.append(data, n);
   return n;
@@ -221,6 +236,13 @@ void drive(Request* r) {
   const milliseconds total = r->settings.total_time_out;
   if (total.count() > 0 && Clock::now() - r->started > total)
     return finish(r, InternetError::timed_out);
+  if (r->paused && !has_unread(r)) {
+    r->paused = false;
+    r->last_activity = Clock::now();  // the wait was ours, not the server's
+    // May hand over the bytes curl held at once, through on_body.
+    if (curl_easy_pause(r->easy, CURLPAUSE_CONT) != CURLE_OK)
+      return finish(r, InternetError::failed);
+  }
   int running = 0;
   if (curl_multi_perform(r->multi, &running) != CURLM_OK) return finish(r, InternetError::failed);
   int left = 0;
@@ -383,6 +405,21 @@ bool internet_read_file(InternetHandle* request, void* buffer, std::size_t size,
   r->pending_at += n;
   *read = n;
   return true;
+}
+
+bool internet_read_each(InternetHandle* request, const BodyPieces& take) {
+  auto* r = dynamic_cast<Request*>(request);
+  if (!r || !r->sent) return false;
+  if (has_unread(r)) {
+    const bool taken = take(std::string_view(r->pending).substr(r->pending_at));
+    r->pending.clear();
+    r->pending_at = 0;
+    if (!taken) return false;
+  }
+  r->take = &take;
+  while (!r->done) drive(r);
+  r->take = nullptr;
+  return !r->refused && r->error == InternetError::none;
 }
 
 std::optional<std::string> http_query_raw_headers(InternetHandle* request, std::size_t capacity) {

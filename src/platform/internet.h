@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,11 @@ bool http_send_request(InternetHandle* request, std::string_view headers, std::s
 // Waits for data; `*read` 0 with true means the body is complete; false means
 // the transfer failed (cut, refused, timed out) and `*read` is 0.
 bool internet_read_file(InternetHandle* request, void* buffer, std::size_t size, std::size_t* read);
+// Hands the rest of the reply body to `take`, piece by piece as it arrives and
+// without a copy in between (a download going to disk). True when the body is
+// complete; false when the transfer failed or `take` returned false.
+using BodyPieces = std::function<bool(std::string_view piece)>;
+bool internet_read_each(InternetHandle* request, const BodyPieces& take);
 // The final reply's header block: status line and header lines joined by
 // "\r\n", ending with an empty line. Nullopt when there was no reply or the
 // block with its terminating NUL needs more than `capacity` bytes.

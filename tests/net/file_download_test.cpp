@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,6 +136,32 @@ TEST_F(FileDownload, GbkNamesAreWrittenAsUtf8OnDisk) {
   const std::string target_gbk = text::utf8_to_gbk((dir.path() / name_utf8).string());
   ASSERT_EQ(download_to_file(server.base_url() + "/a.mp3", target_gbk), target_gbk);
   EXPECT_EQ(read_file(dir.path() / name_utf8), "abcd");
+}
+
+// A disk that refuses more bytes part-way (here the process's file size limit)
+// is told as such, and the earlier file and the folder stay as they were.
+TEST_F(FileDownload, AWriteRefusedPartWayStopsTheTransferAndKeepsTheOldFile) {
+  const std::string body = body_of(6 * 1024 * 1024);  // several write-back steps
+  server.route("/a.mp3", Reply::text(body));
+  write_file(target(), "good old track");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = before;
+  limited.rlim_cur = 5 * 1024 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  net::DownloadFailure why = net::DownloadFailure::none;
+  const std::string written =
+      download_to_file(server.base_url() + "/a.mp3", target(), {}, nullptr, &why);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(written, "");
+  EXPECT_EQ(why, net::DownloadFailure::not_writable);
+  EXPECT_EQ(read_file(target()), "good old track");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"});
+  // The same download within the limit lands whole.
+  ASSERT_EQ(download_to_file(server.base_url() + "/a.mp3", target(), {}, nullptr, &why), target());
+  EXPECT_EQ(read_file(target()), body);
 }
 
 TEST(FileDownloadHttps, SecureLinksAreVerifiedAgainstTheTrustedCertificates) {
