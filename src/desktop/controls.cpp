@@ -7,10 +7,10 @@
 
 #include "catalogue/local_tracks.h"
 #include "desktop/main_window.h"
-#include "program/texts.h"
-#include "shell/events.h"
 #include "media/media_player.h"
+#include "program/texts.h"
 #include "program/units.h"
+#include "shell/events.h"
 #include "text/gbk.h"
 
 namespace desktop {
@@ -48,8 +48,7 @@ std::string file_name_of(const std::string& path) {
 Playback playback(shell::Runtime& ui) {
   media::MediaPlayer& m = media(ui);
   if (m.file().empty() || m.position_ms() < 0) return Playback::stopped;
-  if (ui.text(u::kStateButton, Prop::caption) == shell::texts::kStatePlay)
-    return Playback::stopped;
+  if (ui.text(u::kStateButton, Prop::caption) == shell::texts::kStatePlay) return Playback::stopped;
   return m.paused() ? Playback::paused : Playback::playing;
 }
 

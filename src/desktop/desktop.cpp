@@ -1,6 +1,7 @@
 #include "desktop/desktop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -20,6 +21,7 @@ namespace {
 constexpr int kTipPollMs = 500;
 // The session is written this often when it changed, and when the program closes.
 constexpr int kSessionSaveMs = 5000;
+constexpr qint64 kPositionSaveMs = 60000;
 constexpr std::size_t kSessionFileLimit = 1 << 20;
 
 }  // namespace
@@ -57,18 +59,31 @@ struct Desktop::Impl {
     if (text) restore_session(ui, state, parse_key_values(*text));
   }
 
-  void save() {
+  void save(bool closing = false) {
     // Without its window the session would read as empty.
     if (!ui.window_exists(shell::units::kMainWindowId)) return;
-    const std::string text = format_key_values(current_session(ui, state, full_width));
+    KeyValues now = current_session(ui, state, full_width);
+    const std::string text = format_key_values(now);
     if (text == saved) return;
-    if (platform::write_whole_file(session_file_path(), text)) saved = text;
+    // While a track plays only its position moves; for that alone the file
+    // (and its fsync) is written once a minute, so the disk may sleep.
+    std::erase_if(now, [](const auto& kv) { return kv.first == "track.position"; });
+    std::string rest = format_key_values(now);
+    if (!closing && rest == saved_rest && since_saved.isValid() &&
+        since_saved.elapsed() < kPositionSaveMs)
+      return;
+    if (!platform::write_whole_file(session_file_path(), text)) return;
+    saved = text;
+    saved_rest = std::move(rest);
+    since_saved.start();
   }
 
   shell::Runtime& ui;
   shell::ProgramState& state;
   int full_width = 0;
   std::string saved;
+  std::string saved_rest;  // `saved` without the position
+  QElapsedTimer since_saved;
   QTimer save_timer;
   Mpris mpris;
   InstanceServer instance;
@@ -90,7 +105,7 @@ void Desktop::start(const std::vector<std::string>& files) {
   if (!files.empty()) open_files(d.ui, d.state, files);
   // The close label ends the program: the session is written first.
   d.ui.bind(shell::HandlerId::close_main, [&d](const shell::EventArgs&) {
-    d.save();
+    d.save(true);
     d.ui.destroy_window(shell::units::kMainWindowId);
     return shell::HandlerResult();
   });

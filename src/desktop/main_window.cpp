@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "shell/runtime_impl.h"
 #include "program/units.h"
+#include "shell/runtime_impl.h"
 
 namespace desktop {
 

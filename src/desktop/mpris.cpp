@@ -9,6 +9,7 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/controls.h"
@@ -196,7 +197,8 @@ struct Mpris::Impl {
   }
 
   void signal_seek(const std::string& source, Playback status) {
-    const long long position = position_ms(ui);
+    media::MediaPlayer& media = ui.media_player(shell::units::kMediaPlayer);
+    const long long position = status == Playback::stopped ? 0 : std::max(0LL, media.position_ms());
     const long long elapsed = since_poll.isValid() ? since_poll.restart() : 0;
     if (!since_poll.isValid()) since_poll.start();
     const long long expected = last_position_ms + (status == Playback::playing ? elapsed : 0);
@@ -209,8 +211,9 @@ struct Mpris::Impl {
   }
 
   void poll() {
+    // The state is read once: each read asks the pipeline for its position.
     const Playback status = playback(ui);
-    signal_changes(player_properties(ui, ids));
+    signal_changes(player_properties(ui, ids, status));
     signal_seek(ui.media_player(shell::units::kMediaPlayer).file(), status);
   }
 };

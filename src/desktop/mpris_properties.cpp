@@ -25,9 +25,9 @@ QString status_text(Playback p) {
   return QStringLiteral("Stopped");
 }
 
-QVariantMap metadata(shell::Runtime& ui, TrackIds& ids) {
+QVariantMap metadata(shell::Runtime& ui, TrackIds& ids, Playback status) {
   QVariantMap m;
-  if (playback(ui) == Playback::stopped) {
+  if (status == Playback::stopped) {
     m["mpris:trackid"] =
         QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
     return m;
@@ -71,14 +71,17 @@ QVariantMap root_properties() {
 }
 
 QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids) {
-  const Playback now = playback(ui);
+  return player_properties(ui, ids, playback(ui));
+}
+
+QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids, Playback now) {
   const bool tracks = has_tracks(ui);
   return {
       {"PlaybackStatus", status_text(now)},
       {"Rate", 1.0},
       {"MinimumRate", 1.0},
       {"MaximumRate", 1.0},
-      {"Metadata", metadata(ui, ids)},
+      {"Metadata", metadata(ui, ids, now)},
       {"Volume", volume(ui)},
       {"CanGoNext", tracks},
       {"CanGoPrevious", tracks},

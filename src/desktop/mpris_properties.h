@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "desktop/controls.h"
 #include "shell/runtime.h"
 
 namespace desktop {
@@ -24,6 +25,8 @@ class TrackIds {
 QVariantMap root_properties();
 // Position is left out: it changes all the time and is read on demand.
 QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids);
+// The same with the playback state already read (each read asks the pipeline).
+QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids, Playback now);
 qlonglong position_us(shell::Runtime& ui);
 
 // The introspection data of both interfaces.

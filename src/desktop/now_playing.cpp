@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <functional>
 
-#include "program/texts.h"
 #include "media/media_player.h"
+#include "program/texts.h"
 #include "program/units.h"
 #include "text/gbk.h"
 
@@ -27,10 +27,15 @@ std::string url_of(const std::string& source_gbk) {
   if (source_gbk.empty()) return {};
   if (source_gbk.rfind("http://", 0) == 0 || source_gbk.rfind("https://", 0) == 0)
     return source_gbk;
+  // Asked on every poll of the desktop's controls; the track changes seldom.
+  static std::string last_source, last_url;
+  if (source_gbk == last_source) return last_url;
   const QString path = QString::fromStdString(text::gbk_to_utf8(source_gbk));
-  return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(path)))
-      .toString(QUrl::FullyEncoded)
-      .toStdString();
+  last_url = QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(path)))
+                 .toString(QUrl::FullyEncoded)
+                 .toStdString();
+  last_source = source_gbk;
+  return last_url;
 }
 
 }  // namespace
@@ -73,6 +78,10 @@ NowPlaying now_playing(shell::Runtime& ui) {
 
 std::string cover_file_url(const std::string& bytes) {
   if (bytes.empty()) return {};
+  // Asked on every poll of the desktop's controls: the cover is written once.
+  static std::string last_bytes, last_url;
+  static QString last_path;
+  if (bytes == last_bytes && QFile::exists(last_path)) return last_url;
   const QString folder =
       QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/tunewell";
   if (!QDir().mkpath(folder)) return {};
@@ -99,7 +108,10 @@ std::string cover_file_url(const std::string& bytes) {
       return {};
     }
   }
-  return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString();
+  last_bytes = bytes;
+  last_path = path;
+  last_url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString();
+  return last_url;
 }
 
 }  // namespace desktop

@@ -5,14 +5,54 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace text {
+namespace {
+
+// Opening a converter loads and sets up its tables each time (GB18030's are
+// large), and texts are converted many times a second while playing; so each
+// thread keeps the few it has opened.
+class Converters {
+ public:
+  ~Converters() {
+    for (const Entry& e : entries_) iconv_close(e.cd);
+  }
+  iconv_t get(const char* from, const char* to) {
+    for (const Entry& e : entries_)
+      if (e.from == from && e.to == to) {
+        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return e.cd;
+      }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
+    if (entries_.size() == kMost) {
+      iconv_close(entries_.front().cd);
+      entries_.erase(entries_.begin());
+    }
+    entries_.push_back({from, to, cd});
+    return cd;
+  }
+
+ private:
+  struct Entry {
+    std::string from;
+    std::string to;
+    iconv_t cd;
+  };
+  static constexpr std::size_t kMost = 4;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
 
 std::string convert(std::string_view in, const char* from, const char* to, std::string_view bad,
                     std::size_t skip) {
   std::string out;
   if (in.empty()) return out;
-  iconv_t cd = iconv_open(to, from);
+  thread_local Converters converters;
+  iconv_t cd = converters.get(from, to);
   if (cd == reinterpret_cast<iconv_t>(-1)) return out;
   out.resize(in.size() * 4 + 16);
   char* src = const_cast<char*>(in.data());
@@ -44,7 +84,6 @@ std::string convert(std::string_view in, const char* from, const char* to, std::
     src_left -= step;
   }
   out.resize(out.size() - dst_left);
-  iconv_close(cd);
   return out;
 }
 
