@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/ascii.h"
@@ -60,6 +61,18 @@ TEST(GbkUtf8, ConvertBetweenGbkAndUtf8) {
   }
   EXPECT_EQ(text::utf8_to_gbk("a\xFF\x62"), "a?b");
   EXPECT_EQ(text::gbk_to_utf8("a\xFF"), "a?");
+  // Converters are kept between calls: a text cut inside a character (here a
+  // lone lead byte, then half of a four-byte sequence) leaves nothing behind.
+  EXPECT_EQ(text::gbk_to_utf8("x\xD6"), "x?");
+  EXPECT_EQ(text::gbk_to_utf8(kMiddleGbk), kMiddleUtf8);
+  EXPECT_EQ(text::gbk_to_utf8("\x94\x39"), "?9");
+  EXPECT_EQ(text::gbk_to_utf8("\xFC\x36"), "?6");
+  EXPECT_EQ(text::utf8_to_gbk("\xF0\x9F"), "??");
+  EXPECT_EQ(text::utf8_to_gbk("\x98\x80"), "??");
+  // Each thread has converters of its own.
+  std::string from_thread;
+  std::thread([&] { from_thread = text::gbk_to_utf8(kMiddleGbk); }).join();
+  EXPECT_EQ(from_thread, kMiddleUtf8);
 }
 
 TEST(AsciiCase, FoldsOnlyAsciiLetters) {
