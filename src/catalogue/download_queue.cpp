@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "catalogue/download.h"
 #include "catalogue/lyric.h"
 #include "catalogue/online_play.h"
 #include "catalogue/status_text.h"
@@ -119,11 +120,16 @@ struct DownloadQueue::Shared {
   }
 };
 
-DownloadQueue::DownloadQueue(shell::Runtime& ui, shell::ProgramState& state)
+DownloadQueue::DownloadQueue(shell::Runtime& ui, shell::ProgramState& state,
+                             std::string music_folder)
     : shared_(std::make_shared<Shared>()) {
   shared_->ui = &ui;
   shared_->state = &state;
-  worker_ = std::thread([this] { run(); });
+  worker_ = std::thread([this, folder = std::move(music_folder)] {
+    // No download runs yet: none of the files removed can be this run's.
+    remove_stale_partial_files(folder);
+    run();
+  });
 }
 
 DownloadQueue::~DownloadQueue() {

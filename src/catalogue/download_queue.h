@@ -24,8 +24,10 @@ bool downloads_busy();
 
 class DownloadQueue {
  public:
-  // `ui` and `state` outlive the queue.
-  DownloadQueue(shell::Runtime& ui, shell::ProgramState& state);
+  // `ui` and `state` outlive the queue. Before its first job the queue's
+  // thread removes the temporary files that downloads cut off by a crash left
+  // in `music_folder`, so that a start-up never waits on a large folder.
+  DownloadQueue(shell::Runtime& ui, shell::ProgramState& state, std::string music_folder = {});
   ~DownloadQueue();  // cancels the running download, drops the waiting ones, waits for the thread
   DownloadQueue(const DownloadQueue&) = delete;
   DownloadQueue& operator=(const DownloadQueue&) = delete;

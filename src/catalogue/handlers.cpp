@@ -5,12 +5,12 @@
 
 #include "catalogue/download.h"
 #include "catalogue/download_queue.h"
-#include "program/settings.h"
 #include "catalogue/online_play.h"
 #include "catalogue/search.h"
 #include "catalogue/tab_lists.h"
-#include "program/handler_ids.h"
 #include "platform/window_thread.h"
+#include "program/handler_ids.h"
+#include "program/settings.h"
 
 namespace catalogue {
 
@@ -29,8 +29,7 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   shell::ProgramState* st = &state;
   // Lives as long as the bindings (until the runtime goes); its destruction
   // cancels a running download.
-  auto downloads = std::make_shared<DownloadQueue>(ui, state);
-  remove_stale_partial_files(shell::read_music_folder());
+  auto downloads = std::make_shared<DownloadQueue>(ui, state, shell::read_music_folder());
 
   // The charts load once the windows show: the start-up handler returns at
   // once, and each list says it is loading until its reply arrives.

@@ -15,6 +15,13 @@ void add_local_track(shell::Runtime& ui, shell::ProgramState& state, std::string
               static_cast<long long>(state.local_song_paths.size()));
 }
 
+void add_local_tracks(shell::Runtime& ui, shell::ProgramState& state,
+                      std::vector<std::string> paths, const std::vector<std::string>& displays) {
+  const long long first = static_cast<long long>(state.local_song_paths.size()) + 1;
+  for (std::string& path : paths) state.local_song_paths.append(std::move(path));
+  ui.list_add_all(shell::units::kLocalList, displays, first);
+}
+
 bool has_local_track(const shell::ProgramState& state, std::string_view path) {
   // "/m//a.mp3" (a folder remembered with its trailing "/") names "/m/a.mp3";
   // "/" is never part of a double-byte character, so GBK paths compare as paths.

@@ -3,6 +3,7 @@
 // display text in the list box, whose item value is the path's 1-based place.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/program_state.h"
 #include "shell/runtime.h"
@@ -12,6 +13,10 @@ namespace catalogue {
 // Appends `path` to `state.local_song_paths` and `display` to the list box.
 void add_local_track(shell::Runtime& ui, shell::ProgramState& state, std::string path,
                      std::string_view display);
+
+// The same for many files at once (a folder's), `displays` matching `paths`.
+void add_local_tracks(shell::Runtime& ui, shell::ProgramState& state,
+                      std::vector<std::string> paths, const std::vector<std::string>& displays);
 
 // True when `path` names a file the list already holds.
 bool has_local_track(const shell::ProgramState& state, std::string_view path);

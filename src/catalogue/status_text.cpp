@@ -2,8 +2,8 @@
 
 #include "catalogue/tab_lists.h"
 #include "net/url_parts.h"
-#include "shell/gbk_text.h"
 #include "program/units.h"
+#include "shell/gbk_text.h"
 
 namespace catalogue {
 

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,16 +19,6 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string_view> characters(std::string_view text) {
-  std::vector<std::string_view> out;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = text::char_length(text, i);
-    out.push_back(text.substr(i, n));
-    i += n;
-  }
-  return out;
-}
 
 bool same_character(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -57,27 +48,34 @@ std::string disk_path(std::string_view path) {
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
-  auto p = characters(pattern);
-  auto n = characters(name);
+  // Steps a character (one or two GBK bytes) at a time without copying: a
+  // large folder matches every name against the same pattern.
+  const auto at = [](std::string_view text, std::size_t i) {
+    return text.substr(i, text::char_length(text, i));
+  };
   // Greedy match with one back-track point per "*": linear in practice.
   std::size_t pi = 0, ni = 0;
   std::size_t star = std::string_view::npos, star_n = 0;
-  while (ni < n.size()) {
-    if (pi < p.size() && p[pi] == "*") {
-      star = pi++;
+  while (ni < name.size()) {
+    const std::string_view pc = pi < pattern.size() ? at(pattern, pi) : std::string_view();
+    const std::string_view nc = at(name, ni);
+    if (pc == "*") {
+      star = pi;
+      pi += pc.size();
       star_n = ni;
-    } else if (pi < p.size() && (p[pi] == "?" || same_character(p[pi], n[ni]))) {
-      ++pi;
-      ++ni;
+    } else if (!pc.empty() && (pc == "?" || same_character(pc, nc))) {
+      pi += pc.size();
+      ni += nc.size();
     } else if (star != std::string_view::npos) {
       pi = star + 1;
-      ni = ++star_n;
+      star_n += at(name, star_n).size();
+      ni = star_n;
     } else {
       return false;
     }
   }
-  while (pi < p.size() && p[pi] == "*") ++pi;
-  return pi == p.size();
+  while (pi < pattern.size() && pattern[pi] == '*') ++pi;
+  return pi == pattern.size();
 }
 
 std::vector<std::string> find_files(std::string_view pattern) {
@@ -91,18 +89,21 @@ std::vector<std::string> find_files(std::string_view pattern) {
     folder = slash == 0 ? std::string("/") : std::string(pattern.substr(0, slash));
     name_pattern = pattern.substr(slash + 1);
   }
-  std::error_code ec;
-  fs::directory_iterator it(disk_path(folder), ec);
-  if (ec) return names;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    // The entry's cached type spares a stat per file in a large folder; a link
-    // is still followed to what it names.
-    std::error_code status_ec;
-    if (!it->is_regular_file(status_ec)) continue;
-    std::string name = text::name_from_disk(it->path().filename().string());
+  DIR* dir = ::opendir(disk_path(folder).c_str());
+  if (!dir) return names;
+  const int dir_fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    // The entry's own type spares a stat per file in a large folder; a link
+    // (or a file system that gives no type) is still asked what it names.
+    if (entry->d_type != DT_REG) {
+      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      struct stat st {};
+      if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
+    std::string name = text::name_from_disk(entry->d_name);
     if (wildcard_match(name_pattern, name)) names.push_back(std::move(name));
   }
+  ::closedir(dir);
   return names;
 }
 

@@ -44,9 +44,14 @@ void add_found(shell::Runtime& ui, shell::ProgramState& state, std::string_view 
                const std::vector<std::string>& names) {
   // A name whose bytes are no text shows replacement characters; its path
   // keeps the bytes, so it still plays.
-  for (const std::string& name : names)
-    catalogue::add_local_track(ui, state, join_path(folder, name),
-                               catalogue::local_track_display(text::shown_name(name)));
+  std::vector<std::string> paths, displays;
+  paths.reserve(names.size());
+  displays.reserve(names.size());
+  for (const std::string& name : names) {
+    paths.push_back(join_path(folder, name));
+    displays.push_back(catalogue::local_track_display(text::shown_name(name)));
+  }
+  catalogue::add_local_tracks(ui, state, std::move(paths), displays);
 }
 
 std::string selected_entry_text(shell::Runtime& ui) {

@@ -36,7 +36,7 @@ struct Application::Impl {
     // so the font's bold face is never loaded (see font_of).
     font.setStyleName(QStringLiteral("Regular"));
     QApplication::setFont(font);
-    const std::string png = artwork_png(Artwork::app_icon, 256);
+    const std::string& png = app_icon_png();
     QPixmap icon;
     icon.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<uint>(png.size()),
                       "PNG");

@@ -338,6 +338,11 @@ void paint_artwork(QPainter& p, Artwork art, const QRectF& box, ArtState state) 
   p.restore();
 }
 
+const std::string& app_icon_png() {
+  static const std::string png = artwork_png(Artwork::app_icon, 256);
+  return png;
+}
+
 std::string artwork_png(Artwork art, int size) {
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);

@@ -24,5 +24,7 @@ enum class Artwork {
 
 // The picture as PNG bytes, `size` pixels square (the icon is 256).
 std::string artwork_png(Artwork art, int size);
+// The program's icon at 256 pixels, drawn and encoded once per run.
+const std::string& app_icon_png();
 
 }  // namespace shell

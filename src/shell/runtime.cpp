@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalBlocker>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeView>
@@ -340,6 +342,28 @@ int Runtime::list_add(UnitRef list, std::string_view text, long long value) {
     item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
   box->addItem(item);
   return box->count() - 1;
+}
+
+void Runtime::list_add_all(UnitRef list, const std::vector<std::string>& texts,
+                           long long first_value) {
+  QListWidget* box = list_box(impl_->unit(list));
+  if (!box || texts.empty()) return;
+  QStringList shown;
+  shown.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& text : texts) shown << qstring_from_gbk(text);
+  const int start = box->count();
+  // One insertion for the model and its view instead of one per entry.
+  box->addItems(shown);
+  // The value and the bytes are not shown: the view need not hear of them.
+  const QSignalBlocker quiet(box->model());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    QListWidgetItem* item = box->item(start + static_cast<int>(i));
+    item->setData(kValueRole,
+                  QVariant::fromValue<qlonglong>(first_value + static_cast<long long>(i)));
+    if (!is_ascii(texts[i]))
+      item->setData(kBytesRole,
+                    QByteArray(texts[i].data(), static_cast<qsizetype>(texts[i].size())));
+  }
 }
 
 int Runtime::list_count(UnitRef list) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "media/media_engine.h"
 #include "shell/events.h"
@@ -144,6 +145,9 @@ class Runtime {
 
   // --- list box commands (entries are 0-based)
   int list_add(UnitRef list, std::string_view text, long long value);  // returns the new index
+  // Many entries at the end in one step (a folder of thousands), their values
+  // counting up from `first_value`.
+  void list_add_all(UnitRef list, const std::vector<std::string>& texts, long long first_value);
   int list_count(UnitRef list) const;
   std::string list_text(UnitRef list, int index) const;  // "" outside the range
   long long list_value(UnitRef list, int index) const;   // 0 outside the range

@@ -70,11 +70,6 @@ QMenu::separator { height: 1px; background: #ECEDF5; margin: 5px 10px; }
 )");
 }
 
-const std::string& app_icon_png() {
-  static const std::string png = artwork_png(Artwork::app_icon, 256);
-  return png;
-}
-
 Qt::Alignment column_align(Align a) {
   if (a == Align::center) return Qt::AlignHCenter;
   if (a == Align::right) return Qt::AlignRight;

@@ -386,9 +386,15 @@ TEST_F(HeldReplies, StaleTemporaryDownloadFilesGoAtStartUp) {
   ASSERT_TRUE(platform::write_profile_string(gbk(home.str() + "/列表.ini"), gbk("列表"),
                                              gbk("列表1"), gbk(folder.string())));
   start_here();
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{".hidden", "X - Y.mp3"}));
+  // The download thread clears them before its first job, beside the window.
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder)) found.insert(e.path().filename());
+    return found;
+  };
+  const std::set<std::string> kept{".hidden", "X - Y.mp3"};
+  serve_until([&] { return names() == kept; });
+  EXPECT_EQ(names(), kept);
 }
 
 TEST_F(HeldReplies, AQueueWhoseLinksFailAsksOncePerRowThenStops) {
