@@ -636,12 +636,10 @@ def measure_download(service, results):
         xdotool("mousemove", *p.at(row_point(RESULTS, 0)), "click", 3)
         time.sleep(0.5)
         xdotool("key", "Down", "Down")
-        out = run([PROBE, "key", "Return"]).stdout.split()
-        t0 = int(out[1])
-        if not wait_until(lambda: os.path.exists(target) and os.path.getsize(target) == size,
-                          60, 0.001):
-            raise RuntimeError("the download did not arrive")
-        times.append((time.monotonic_ns() - t0) / 1e6)
+        # Blocks on inotify: polling from here would take a core's share from
+        # the download being timed (curl's run below is timed by its exit).
+        out = run([PROBE, "key-file", "Return", target, str(size)]).stdout.split()
+        times.append((int(out[3]) - int(out[1])) / 1e6)
         wait_until(lambda: os.path.exists(target[:-4] + ".lrc"), 10)
         time.sleep(1)
     p.stop()
@@ -781,7 +779,9 @@ def section(results):
         "process, against `gst-play-1.0` launched on the track's URL and on the file; the "
         "search is Enter sent through XTest to the first repaint of the first result "
         "row, against `curl` fetching the same URL (process launch to exit); the download "
-        "is Enter on \"下载歌曲\" to the file complete on disk, against `curl -o`. The floor "
+        "is Enter on \"下载歌曲\" to the file complete on disk (seen through inotify, "
+        "`x_probe key-file`, so that the watching takes no processor time from the download), "
+        "against `curl -o` (launch to exit). The floor "
         "is `bench/peers/stack_floor`: a bare Qt 6 window with GStreamer started, then a "
         "`playbin` playing the same URL as the queued track; gst-play-1.0's CPU is measured "
         "as the players' on the file and on the URL. Both charts shown: from launch, each "

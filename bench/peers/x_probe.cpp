@@ -15,6 +15,11 @@
 //                                when window ID (decimal) first takes a new width
 //   x_probe filled X Y W H       prints "filled NS" when the screen area X,Y,W,H
 //                                first holds more than one colour (ink on it)
+//   x_probe key-file KEY PATH SIZE
+//                                sends KEY and prints "sent NS arrived NS" when
+//                                the file PATH holds SIZE bytes; waits on the
+//                                folder's inotify events, so the wait itself
+//                                takes no processor time from what is timed
 //   x_probe click-filled CX CY X Y W H
 //                                clicks at CX,CY, then waits until the area has
 //                                ink and differs from what it showed before
@@ -24,7 +29,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <sys/inotify.h>
 #include <sys/select.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -208,6 +216,44 @@ int click_resize(Display* d, Window window, int x, int y) {
   return 1;
 }
 
+bool has_size(const std::string& path, long long size) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size;
+}
+
+int key_file(Display* d, const char* key, const std::string& path, long long size) {
+  const KeyCode code = key_code(d, key);
+  const std::size_t slash = path.rfind('/');
+  if (!code || slash == std::string::npos) return 2;
+  const int fd = inotify_init1(IN_CLOEXEC);
+  // A file arrives by a rename into the folder, or by a write that ends.
+  if (fd < 0 || inotify_add_watch(fd, path.substr(0, slash).c_str(),
+                                  IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE) < 0)
+    return 1;
+  const long long sent = now_ns();
+  send_key(d, code);
+  const auto deadline = Clock::now() + kLimit;
+  alignas(inotify_event) char events[4096];
+  while (!has_size(path, size)) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      std::fprintf(stderr, "x_probe: %s did not arrive\n", path.c_str());
+      return 1;
+    }
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(fd, &fds);
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+    timeval tv{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
+    if (select(fd + 1, &fds, nullptr, nullptr, &tv) > 0 && read(fd, events, sizeof events) < 0)
+      return 1;
+  }
+  const long long arrived = now_ns();
+  close(fd);
+  std::printf("sent %lld arrived %lld\n", sent, arrived);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +278,8 @@ int main(int argc, char** argv) {
   } else if (cmd == "key-change" && argc == 7) {
     rc = key_change(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                     std::atoi(argv[6]));
+  } else if (cmd == "key-file" && argc == 5) {
+    rc = key_file(d, argv[2], argv[3], std::atoll(argv[4]));
   } else if (cmd == "filled" && argc == 6) {
     rc = wait_filled(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                      std::atoi(argv[5]));
