@@ -67,14 +67,14 @@ std::string download_to_file(const std::string& url, const std::string& file,
   const auto headers = request.raw_headers(kHeaderCapacity);
   const long long total = headers ? content_length_of(*headers) : -1;
 
-  platform::ReplacingFile temp(file);
+  platform::ReplacingFile temp(file, /*large=*/true);
   if (!temp.ok()) {
     failure = DownloadFailure::not_writable;
     return {};
   }
   long long received = 0;
   if (progress) progress(received, total);
-  // Each piece goes to disk as it arrives, straight from the transfer's buffer.
+  // Each piece goes on toward the disk as it arrives (a large ReplacingFile).
   int write_error = 0;
   const bool complete = request.read_each([&](std::string_view piece) {
     if (!temp.write(piece)) {

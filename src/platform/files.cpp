@@ -120,7 +120,7 @@ std::optional<std::string> read_whole_file(std::string_view path, std::size_t ma
   return bytes;
 }
 
-ReplacingFile::ReplacingFile(std::string_view path) : target_(disk_path(path)) {
+ReplacingFile::ReplacingFile(std::string_view path, bool large) : target_(disk_path(path)) {
   std::error_code ec;
   if (fs::is_symlink(target_, ec)) {
     fs::path resolved = fs::canonical(target_, ec);
@@ -142,31 +142,30 @@ ReplacingFile::ReplacingFile(std::string_view path) : target_(disk_path(path)) {
   fd_ = ::mkstemp(pattern.data());
   created_ = fd_ >= 0;
   temp_ = pattern;
+  if (large && created_) {
+    direct_ = std::make_unique<DirectWriter>(temp_.c_str(), fd_);
+    if (!direct_->ok()) direct_.reset();
+  }
 }
 
 ReplacingFile::~ReplacingFile() {
-  write_back_.reset();
+  direct_.reset();
   if (fd_ >= 0) ::close(fd_);
   if (created_ && !committed_) ::unlink(temp_.c_str());
 }
 
 bool ReplacingFile::write(std::string_view bytes) {
-  if (fd_ < 0 || !write_all(fd_, bytes)) return false;
-  const long long before = written_;
-  written_ += static_cast<long long>(bytes.size());
-  // A large file (a download) goes to disk while more bytes arrive, so that
-  // the fsync at commit has little left to wait for.
-  constexpr long long kStep = 1 << 20;
-  if (written_ >= 4 * kStep && before / kStep != written_ / kStep) {
-    if (!write_back_) write_back_ = std::make_unique<WriteBack>(fd_);
-    write_back_->written_up_to(written_);
-  }
-  return true;
+  if (fd_ < 0) return false;
+  return direct_ ? direct_->write(bytes) : write_all(fd_, bytes);
 }
 
 bool ReplacingFile::commit() {
   if (fd_ < 0) return false;
-  write_back_.reset();
+  if (direct_) {
+    const bool written = direct_->finish();
+    direct_.reset();
+    if (!written) return false;
+  }
   // mkstemp makes the file private; the file it replaces decides.
   ::fchmod(fd_, static_cast<mode_t>(mode_));
   const bool synced = ::fsync(fd_) == 0;

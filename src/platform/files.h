@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/write_back.h"
+#include "platform/direct_writer.h"
 
 namespace platform {
 
@@ -41,7 +41,9 @@ std::optional<std::string> read_whole_file(
 // file is removed and the old file stays as it was.
 class ReplacingFile {
  public:
-  explicit ReplacingFile(std::string_view path);
+  // `large` (a download): the bytes go to the disk as they come, on a thread
+  // of their own, where the file system allows (see DirectWriter).
+  explicit ReplacingFile(std::string_view path, bool large = false);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -59,8 +61,7 @@ class ReplacingFile {
   bool created_ = false;
   bool committed_ = false;
   unsigned mode_ = 0;
-  long long written_ = 0;
-  std::unique_ptr<WriteBack> write_back_;  // only for large files
+  std::unique_ptr<DirectWriter> direct_;  // only for large files
 };
 
 // Replaces the file at `path` with `bytes` through a ReplacingFile. False on

@@ -165,4 +165,40 @@ TEST(Files, ReplacedFilesKeepTheirPermissionsAndAnUncommittedOneLeavesNoTrace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
 }
 
+// A large file goes to disk in whole blocks past the page cache and its tail
+// through the ordinary path: every size and piece size lands byte for byte,
+// and one abandoned part-way leaves the old file and no temporary behind.
+TEST(Files, LargeFilesLandWholeWhateverTheirSizeAndPieces) {
+  TempDir dir;
+  const fs::path file = dir.path() / "song.mp3";
+  struct Case {
+    std::size_t size;
+    std::size_t piece;
+  };
+  const Case cases[] = {{0, 1},
+                        {1, 1},
+                        {4095, 1000},
+                        {1 << 20, 1 << 20},
+                        {(1 << 20) + 1, 65536},
+                        {(7 << 20) / 2 + 3, 102400},
+                        {5 << 20, 3 << 20}};
+  for (const Case& c : cases) {
+    std::string bytes(c.size, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
+    platform::ReplacingFile out(file.string(), /*large=*/true);
+    ASSERT_TRUE(out.ok());
+    for (std::size_t at = 0; at < bytes.size(); at += c.piece)
+      ASSERT_TRUE(out.write(std::string_view(bytes).substr(at, c.piece))) << c.size;
+    ASSERT_TRUE(out.commit()) << c.size;
+    EXPECT_EQ(read_file(file), bytes) << c.size << " in pieces of " << c.piece;
+  }
+  {
+    platform::ReplacingFile abandoned(file.string(), /*large=*/true);
+    ASSERT_TRUE(abandoned.write(std::string(3 << 20, 'x')));
+  }
+  EXPECT_EQ(fs::file_size(file), 5u << 20);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
 }  // namespace
