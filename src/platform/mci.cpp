@@ -362,7 +362,12 @@ bool Mci::open(const MciOpenRequest& request) {
   medium->pipeline = GST_ELEMENT(gst_object_ref_sink(playbin));
   medium->bus = gst_element_get_bus(playbin);
   medium->settings.timeout_s = static_cast<guint>(std::max(1, (open_timeout_ms_ + 999) / 1000));
-  g_object_set(playbin, "uri", uri.c_str(), "flags", kPlayAudioOnly, nullptr);
+  // A network stream is held up to 512 kB ahead (about 20 s of a 192 kbit/s
+  // track) rather than playbin's 2 MB: plenty to ride out a stall, a quarter
+  // of the memory.
+  constexpr int kStreamBufferBytes = 512 * 1024;
+  g_object_set(playbin, "uri", uri.c_str(), "flags", kPlayAudioOnly, "buffer-size",
+               kStreamBufferBytes, nullptr);
   g_signal_connect(playbin, "source-setup", G_CALLBACK(on_source_setup), &medium->settings);
 
   if (const std::string sink_text = audio_sink(); !sink_text.empty()) {

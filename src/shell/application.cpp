@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "shell/artwork.h"
+#include "shell/icon_pixmap.h"
 #include "shell/qt_text.h"
 #include "shell/window_loop.h"
 
@@ -36,11 +37,7 @@ struct Application::Impl {
     // so the font's bold face is never loaded (see font_of).
     font.setStyleName(QStringLiteral("Regular"));
     QApplication::setFont(font);
-    const std::string& png = app_icon_png();
-    QPixmap icon;
-    icon.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<uint>(png.size()),
-                      "PNG");
-    QApplication::setWindowIcon(QIcon(icon));
+    QApplication::setWindowIcon(QIcon(icon_pixmap(app_icon_png())));
   }
   QApplication app;
   // Network waits keep serving the windows' events (platform/window_thread.h).

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "platform/dialogs.h"
+#include "shell/icon_pixmap.h"
 #include "shell/list_view_model.h"
 #include "shell/qt_text.h"
 #include "shell/runtime_error.h"
@@ -25,10 +26,6 @@
 
 namespace shell {
 namespace {
-
-QByteArray as_bytes(const std::string& s) {
-  return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 ListViewModel* model_of(QTreeView* view) {
   return view ? static_cast<ListViewModel*>(view->model()) : nullptr;
@@ -204,8 +201,7 @@ void Runtime::set_tray_icon(WindowId window, const std::string& icon_bytes, std:
   if (!d.tray && !QSystemTrayIcon::isSystemTrayAvailable() &&
       QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
     return;
-  QPixmap image;
-  image.loadFromData(as_bytes(icon_bytes));
+  const QPixmap image = icon_pixmap(icon_bytes);
   if (!d.tray) {
     d.tray = new QSystemTrayIcon();
     d.tray_window = window;

@@ -14,6 +14,7 @@
 #include <QTreeView>
 
 #include "shell/artwork.h"
+#include "shell/icon_pixmap.h"
 #include "shell/list_view_model.h"
 #include "shell/picture_controls.h"
 #include "shell/qt_text.h"
@@ -315,12 +316,7 @@ bool Runtime::Impl::build_window(const WindowTemplate& t, WindowId owner) {
   auto* win = new Routed<QWidget>(owner_state ? owner_state->widget.data() : nullptr, flags);
   win->setObjectName(window_object_name(t.id));
   win->setWindowTitle(qstring_from_u8(t.caption));
-  if (!w.icon_png.empty()) {
-    QPixmap icon;
-    icon.loadFromData(reinterpret_cast<const uchar*>(w.icon_png.data()),
-                      static_cast<uint>(w.icon_png.size()), "PNG");
-    win->setWindowIcon(QIcon(icon));
-  }
+  if (!w.icon_png.empty()) win->setWindowIcon(QIcon(icon_pixmap(w.icon_png)));
   QPalette pal = win->palette();
   pal.setColor(QPalette::Window, color_from_rgb(t.back_color));
   win->setPalette(pal);

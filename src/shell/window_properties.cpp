@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "shell/icon_pixmap.h"
 #include "shell/qt_text.h"
 #include "shell/runtime_impl.h"
 
@@ -124,10 +125,8 @@ std::string Runtime::Impl::window_bytes(const WindowState& w, Prop prop) const {
 
 void Runtime::Impl::set_window_bytes(WindowState& w, Prop prop, const std::string& value) {
   if (prop != Prop::icon || !w.widget) return;
-  QPixmap icon;
-  if (!icon.loadFromData(reinterpret_cast<const uchar*>(value.data()),
-                         static_cast<uint>(value.size())))
-    return;
+  const QPixmap icon = icon_pixmap(value);
+  if (icon.isNull()) return;
   w.icon_png = value;
   w.widget->setWindowIcon(QIcon(icon));
 }
