@@ -328,6 +328,10 @@ void Mci::prepare() {
         }
         gst_object_unref(factory);
       }
+      // The http source's session reads the system's certificates (once per
+      // process) before its first request: the longest wait of a first stream.
+      if (GTlsBackend* tls = g_tls_backend_get_default())
+        if (GTlsDatabase* store = g_tls_backend_get_default_database(tls)) g_object_unref(store);
     });
     // Joined at exit, so the process never ends under a plugin being loaded.
     static struct Joiner {
