@@ -1,6 +1,7 @@
 #include "desktop/mpris.h"
 
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -8,6 +9,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,10 @@
 namespace desktop {
 namespace {
 
-constexpr int kPollMs = 250;
+// What the program changes by itself (the next lyric line, the next track)
+// reaches the desktop within this; what a user does in the window at once.
+constexpr int kPollMs = 1000;
+constexpr int kAfterInputMs = 30;
 // A position further than this from where playing would have taken it was a seek.
 constexpr long long kSeekSlackMs = 1500;
 constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
@@ -39,6 +44,21 @@ class Object final : public QDBusVirtualObject {
   std::function<bool(const QDBusMessage&, const QDBusConnection&)> handle_;
 };
 
+// Calls `input` after each click, key or wheel turn in any of the program's
+// windows: the changes a user makes there are told to the desktop soon after.
+class InputWatcher final : public QObject {
+ public:
+  explicit InputWatcher(std::function<void()> input) : input_(std::move(input)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease || t == QEvent::Wheel) input_();
+    return false;
+  }
+
+ private:
+  std::function<void()> input_;
+};
+
 long long seconds_of_us(qlonglong us) {
   return std::llround(static_cast<double>(us) / 1e6);
 }
@@ -53,6 +73,8 @@ struct Mpris::Impl {
   TrackIds ids;
   std::unique_ptr<Object> object;
   QTimer poll_timer;
+  QTimer after_input;
+  std::unique_ptr<InputWatcher> watcher;
   QString name;
   QVariantMap last;
   std::string last_source;
@@ -252,6 +274,11 @@ bool Mpris::start() {
   impl_->last = player_properties(impl_->ui, impl_->ids);
   QObject::connect(&impl_->poll_timer, &QTimer::timeout, [this] { impl_->poll(); });
   impl_->poll_timer.start(kPollMs);
+  impl_->after_input.setSingleShot(true);
+  QObject::connect(&impl_->after_input, &QTimer::timeout, [this] { impl_->poll(); });
+  impl_->watcher =
+      std::make_unique<InputWatcher>([this] { impl_->after_input.start(kAfterInputMs); });
+  QCoreApplication::instance()->installEventFilter(impl_->watcher.get());
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace shell {
 namespace {
@@ -218,15 +219,16 @@ void TextLabel::paintEvent(QPaintEvent* e) {
   p.drawText(rect(), static_cast<int>(qt_align(align_)) | Qt::TextSingleLine, shown);
 }
 
-// The lyric text against a colour key: the outline is drawn without
-// anti-aliasing, so no pixel outside it blends into the key grey (a blended
-// fringe would show as a grey halo); the fill inside is smooth against the
-// outline. Over a see-through background the outline is smooth too: its
+// The lyric line is drawn from the font's glyph cache: in the outline colour
+// at points round a circle of half the outline's width, then itself in its
+// gradient (stroking the glyphs' outlines as paths cost several times as much
+// for each new line). Against a colour key the outline copies are drawn
+// without anti-aliasing, so no pixel outside them blends into the key grey (a
+// blended fringe would show as a grey halo); the fill inside is smooth against
+// the outline. Over a see-through background the outline is smooth too: its
 // fringe blends with the desktop.
 void TextLabel::paint_outlined(QPainter& p, const QString& line) {
   const QFontMetricsF metrics(font());
-  QPainterPath path;
-  path.addText(0, 0, font(), line);
   const qreal outline = std::max<qreal>(3.0, font().pixelSize() / 8.0);
   const qreal room = width() - 2 * outline - 8;
   const qreal text_width = metrics.horizontalAdvance(line);
@@ -236,24 +238,34 @@ void TextLabel::paint_outlined(QPainter& p, const QString& line) {
   if (align_ == Align::right) x = width() - outline - 4 - text_width * scale;
   const qreal y =
       (height() - (metrics.ascent() + metrics.descent()) * scale) / 2 + metrics.ascent() * scale;
-  QTransform t;
-  t.translate(x, y);
-  t.scale(scale, scale);
-  path = t.map(path);
 
-  p.setRenderHint(QPainter::Antialiasing, !opaque());
-  p.strokePath(path, QPen(outline_, outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.fillPath(path, outline_);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF box = path.boundingRect();
-  // The round outline reaches half its width past the path; one more pixel
-  // covers the rounding of the hard edge.
-  ink_ |= box.adjusted(-outline, -outline, outline, outline).toAlignedRect().adjusted(-1, -1, 1, 1);
+  p.save();
+  p.translate(x, y);
+  p.scale(scale, scale);
+  QFont edge = font();
+  if (opaque()) edge.setStyleStrategy(QFont::NoAntialias);
+  p.setFont(edge);
+  p.setPen(outline_);
+  const qreal radius = outline / 2 / scale;
+  constexpr int kPoints = 16;
+  for (int i = 0; i < kPoints; ++i) {
+    const qreal angle = 2 * M_PI * i / kPoints;
+    p.drawText(QPointF(radius * std::cos(angle), radius * std::sin(angle)), line);
+  }
+  const QRectF box(0, -metrics.ascent(), text_width, metrics.ascent() + metrics.descent());
   QLinearGradient fill(box.topLeft(), box.bottomLeft());
   fill.setColorAt(0, color_.lighter(150));
   fill.setColorAt(0.55, color_);
   fill.setColorAt(1, color_.darker(115));
-  p.fillPath(path, fill);
+  p.setFont(font());
+  p.setPen(QPen(QBrush(fill), 0));
+  p.drawText(QPointF(0, 0), line);
+  p.restore();
+  // The outline reaches half its width past the glyphs' box; one more pixel
+  // covers the rounding of the hard edge.
+  const QRectF ink(x, y - metrics.ascent() * scale, text_width * scale,
+                   (metrics.ascent() + metrics.descent()) * scale);
+  ink_ |= ink.adjusted(-outline, -outline, outline, outline).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 }  // namespace shell
