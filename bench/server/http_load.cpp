@@ -9,9 +9,6 @@
 //
 // Prints requests/s, p50, p99 and worst latency, and the requests that got no
 // complete answer within 30 s.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,27 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_client.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 int connect_from(const std::string& source, int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return testing_support::connect_to_loopback(port, source, /*no_delay=*/true);
 }
 
 // Reads one whole reply (headers and a Content-Length body) from `fd`; false

@@ -83,7 +83,11 @@ void previous(shell::Runtime& ui) {
 }
 
 long long position_ms(shell::Runtime& ui) {
-  if (playback(ui) == Playback::stopped) return 0;
+  return position_ms(ui, playback(ui));
+}
+
+long long position_ms(shell::Runtime& ui, Playback now) {
+  if (now == Playback::stopped) return 0;
   return std::max(0LL, media(ui).position_ms());
 }
 

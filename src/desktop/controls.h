@@ -28,6 +28,8 @@ void previous(shell::Runtime& ui);
 // Position of the playing track in milliseconds (0 when nothing is open) and
 // its length in whole seconds.
 long long position_ms(shell::Runtime& ui);
+// The same with the playback state already read (each read asks the pipeline).
+long long position_ms(shell::Runtime& ui, Playback now);
 long long length_seconds(shell::Runtime& ui);
 // Moves the seek bar to `seconds` (clamped to the track), as a drag would.
 void seek_to(shell::Runtime& ui, long long seconds);

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
-#include <algorithm>
 #include <cmath>
 
 #include "desktop/controls.h"
@@ -219,8 +218,7 @@ struct Mpris::Impl {
   }
 
   void signal_seek(const std::string& source, Playback status) {
-    media::MediaPlayer& media = ui.media_player(shell::units::kMediaPlayer);
-    const long long position = status == Playback::stopped ? 0 : std::max(0LL, media.position_ms());
+    const long long position = position_ms(ui, status);
     const long long elapsed = since_poll.isValid() ? since_poll.restart() : 0;
     if (!since_poll.isValid()) since_poll.start();
     const long long expected = last_position_ms + (status == Playback::playing ? elapsed : 0);

@@ -69,17 +69,11 @@ void engine_fatal(void*, const char* message) {
   std::abort();
 }
 
-bool is_ascii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 // Program text → the engine's string form: each UTF-16 unit as its own UTF-8
 // sequence (CESU-8), so characters outside the basic plane become the surrogate
 // pairs that script string functions expect.
 std::string engine_from_program(std::string_view gbk) {
-  if (is_ascii(gbk)) return std::string(gbk);
+  if (text::is_ascii(gbk)) return std::string(gbk);
   std::u16string wide = to_wide(gbk, kCodePageGbk);
   std::string out;
   out.reserve(wide.size() * 3);
@@ -92,7 +86,7 @@ std::string engine_from_program(std::string_view gbk) {
 // A broken sequence becomes "?" for its first byte and decoding goes on.
 std::string program_from_engine(const char* bytes, std::size_t length) {
   std::string_view in(bytes, length);
-  if (is_ascii(in)) return std::string(in);
+  if (text::is_ascii(in)) return std::string(in);
   std::u16string wide;
   wide.reserve(length);
   std::size_t i = 0;

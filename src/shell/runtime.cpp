@@ -15,7 +15,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeView>
-#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "shell/icon_pixmap.h"
@@ -23,6 +22,7 @@
 #include "shell/qt_text.h"
 #include "shell/runtime_error.h"
 #include "shell/runtime_impl.h"
+#include "text/ascii.h"
 
 namespace shell {
 namespace {
@@ -316,9 +316,12 @@ QListWidget* list_box(const UnitState* u) {
   return u ? dynamic_cast<QListWidget*>(u->widget.data()) : nullptr;
 }
 
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// A list entry's value, and its GBK bytes only where the shown text may not
+// give them back exactly: an ASCII entry (most file names) needs no second copy.
+void set_entry_data(QListWidgetItem* item, std::string_view text, long long value) {
+  item->setData(kValueRole, QVariant::fromValue<qlonglong>(value));
+  if (!text::is_ascii(text))
+    item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 QTreeView* list_view(const UnitState* u) {
@@ -331,11 +334,7 @@ int Runtime::list_add(UnitRef list, std::string_view text, long long value) {
   QListWidget* box = list_box(impl_->unit(list));
   if (!box) return -1;
   auto* item = new QListWidgetItem(qstring_from_gbk(text));
-  item->setData(kValueRole, QVariant::fromValue<qlonglong>(value));
-  // The bytes are kept only where the shown text may not give them back
-  // exactly: an ASCII entry (most file names) needs no second copy.
-  if (!is_ascii(text))
-    item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  set_entry_data(item, text, value);
   box->addItem(item);
   return box->count() - 1;
 }
@@ -352,14 +351,9 @@ void Runtime::list_add_all(UnitRef list, const std::vector<std::string>& texts,
   box->addItems(shown);
   // The value and the bytes are not shown: the view need not hear of them.
   const QSignalBlocker quiet(box->model());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    QListWidgetItem* item = box->item(start + static_cast<int>(i));
-    item->setData(kValueRole,
-                  QVariant::fromValue<qlonglong>(first_value + static_cast<long long>(i)));
-    if (!is_ascii(texts[i]))
-      item->setData(kBytesRole,
-                    QByteArray(texts[i].data(), static_cast<qsizetype>(texts[i].size())));
-  }
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    set_entry_data(box->item(start + static_cast<int>(i)), texts[i],
+                   first_value + static_cast<long long>(i));
 }
 
 int Runtime::list_count(UnitRef list) const {

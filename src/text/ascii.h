@@ -1,6 +1,6 @@
 #pragma once
-// ASCII case folding: only the letters A-Z and a-z change, whatever the
-// locale, so the bytes of a double-byte character are never touched.
+// ASCII tests and case folding: only the letters A-Z and a-z change, whatever
+// the locale, so the bytes of a double-byte character are never touched.
 #include <string>
 #include <string_view>
 
@@ -11,6 +11,14 @@ inline char ascii_lower(char c) {
 }
 inline char ascii_upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when every byte is below 0x80: the text reads the same in every code
+// page the program meets, so it needs no conversion.
+inline bool is_ascii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 // `text` with every ASCII capital made small.

@@ -1,7 +1,6 @@
 #include "text/disk_names.h"
 
-#include <algorithm>
-
+#include "text/ascii.h"
 #include "text/gbk.h"
 #include "text/utf8.h"
 
@@ -38,9 +37,7 @@ void walk(std::string_view bytes, Valid valid, Raw raw) {
 
 std::string name_from_disk(std::string_view bytes) {
   // An ASCII name reads the same in both code pages: no conversion for it.
-  if (std::all_of(bytes.begin(), bytes.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return std::string(bytes);
+  if (is_ascii(bytes)) return std::string(bytes);
   std::string utf8;
   walk(
       bytes, [&](std::string_view run) { utf8 += run; },

@@ -1,9 +1,7 @@
 #include "catalogue_harness.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/loopback_client.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -241,17 +240,8 @@ std::string raw_exchange(int port, const std::string& bytes, int timeout_ms, boo
 }
 
 RawClient::RawClient(int port, const std::string& source) {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return;
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  connected_ = bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-               connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  fd_ = testing_support::connect_to_loopback(port, source);
+  connected_ = fd_ >= 0;
 }
 
 RawClient::~RawClient() {
