@@ -33,8 +33,8 @@ class MciPendingOpen final : public PendingOpen {
 class MciEngine final : public MediaEngine {
  public:
   bool open(const OpenRequest& r) override { return mci_.open(mci_request(r)); }
-  std::unique_ptr<PendingOpen> begin_open(const OpenRequest& r) override {
-    return std::make_unique<MciPendingOpen>(r);
+  std::shared_ptr<PendingOpen> begin_open(const OpenRequest& r) override {
+    return std::make_shared<MciPendingOpen>(r);
   }
   bool adopt(PendingOpen& open) override {
     return static_cast<MciPendingOpen&>(open).take_into(mci_);

@@ -34,7 +34,7 @@ class MediaEngine {
   // Blocks until the medium is ready or has failed; false leaves none open.
   virtual bool open(const OpenRequest& request) = 0;
   // The open of `request`, not started yet: `wait` on it, then `adopt` it.
-  virtual std::unique_ptr<PendingOpen> begin_open(const OpenRequest& request) = 0;
+  virtual std::shared_ptr<PendingOpen> begin_open(const OpenRequest& request) = 0;
   // After the wait: takes the medium the open made; false (and none open)
   // when it failed, was cancelled, or a medium is open already.
   virtual bool adopt(PendingOpen& open) = 0;

@@ -89,29 +89,58 @@ std::uint64_t MediaPlayer::supersede_open() {
   return ++opens_;
 }
 
-bool MediaPlayer::open_stream(const OpenRequest& request, std::uint64_t number) {
-  const std::unique_ptr<PendingOpen> open = engine_->begin_open(request);
-  pending_ = open.get();
-  platform::run_beside_window([&] { open->wait(); }, [&] { open->cancel(); });
-  // A later open or close came while this one waited (and cancelled it): the
-  // player is that one's now, and whatever this one got is dropped.
-  if (number != opens_) return false;
-  pending_ = nullptr;
-  return engine_->adopt(*open);
-}
-
-bool MediaPlayer::open(std::string_view file) {
+OpenRequest MediaPlayer::begin_open(std::string_view file) {
   send("close " + alias_);
-  const std::uint64_t number = supersede_open();
   file_ = std::string(file);
   extension_ = extension_of(file);
   is_video_ =
       extension_ != "mp3" && extension_ != "wav" && extension_ != "cda" && extension_ != "mid";
-  const OpenRequest request{device_type_of(extension_), file_, alias_};
-  const bool ok = is_stream(file_) ? open_stream(request, number) : engine_->open(request);
-  if (ok && is_video_ && video_window_ != 0)
+  return OpenRequest{device_type_of(extension_), file_, alias_};
+}
+
+void MediaPlayer::show_video() {
+  if (is_video_ && video_window_ != 0)
     send("window " + alias_ + " handle " + std::to_string(video_window_));
+}
+
+bool MediaPlayer::open(std::string_view file) {
+  supersede_open();
+  const OpenRequest request = begin_open(file);
+  // A stream is opened through open_stream only: here it would block.
+  const bool ok = !is_stream(file) && engine_->open(request);
+  if (ok) show_video();
   return ok;
+}
+
+void MediaPlayer::open_stream(std::string url, std::function<void(bool)> done) {
+  const std::uint64_t number = supersede_open();
+  const OpenRequest request = begin_open(url);
+  if (!is_stream(url)) {
+    // Not a stream: nothing to wait for, but the answer still comes later,
+    // as every stream's does.
+    platform::post_to_window([done = std::move(done)] { done(false); });
+    return;
+  }
+  std::shared_ptr<PendingOpen> open = engine_->begin_open(request);
+  pending_ = open;
+  const std::weak_ptr<MediaPlayer*> alive = self_;
+  platform::run_then<bool>(
+      [open] {
+        open->wait();
+        return true;
+      },
+      [alive, number, open, done = std::move(done)](bool) {
+        const auto self = alive.lock();
+        // A later open or close came meanwhile (and cancelled this one): the
+        // player is that one's now, and whatever this one got is dropped.
+        if (!self || (*self)->opens_ != number) return;
+        MediaPlayer& player = **self;
+        player.pending_ = nullptr;
+        const bool ok = player.engine_->adopt(*open);
+        if (ok) player.show_video();
+        done(ok);
+      },
+      [open] { open->cancel(); });
 }
 
 bool MediaPlayer::play(long long from_ms, unsigned long window) {

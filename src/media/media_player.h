@@ -1,14 +1,14 @@
 #pragma once
 // The media player component: one file or URL at a time through the media
-// control commands, under an alias made from a new GUID. Every call blocks
-// until the command has been carried out. An open of an http(s) URL waits
-// until the stream is ready or has failed (bounded by a time-out) beside the
-// window (platform::run_beside_window): the window serves its events
-// meanwhile, and a handler served then may use this player. Times in
-// milliseconds unless stated. Failures show nothing; they are only the
-// results below.
+// control commands, under an alias made from a new GUID. Every call but
+// open_stream blocks until the command has been carried out (a local file
+// opens quickly). An http(s) stream opens on a worker (bounded by a time-out)
+// and reports back on the window thread; the window never waits for it.
+// Times in milliseconds unless stated. Failures show nothing; they are only
+// the results below.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,10 +25,13 @@ class MediaPlayer {
   MediaPlayer(const MediaPlayer&) = delete;
   MediaPlayer& operator=(const MediaPlayer&) = delete;
 
-  // Closes any open device, then opens `file` (a GBK path or an http/https URL).
-  // The last open wins: an open or close made while a stream's open waits
-  // cancels that open, which then returns false and leaves the player alone.
+  // Closes any open device, then opens `file` (a local path) at once.
   bool open(std::string_view file);
+  // Closes any open device and starts opening the http(s) stream `url`;
+  // returns at once. `done(opened)` runs later on the window thread. The last
+  // open wins: an open or close made meanwhile cancels this one, whose `done`
+  // then never runs; nor does it once the player is gone.
+  void open_stream(std::string url, std::function<void(bool opened)> done);
   // True while the latest open waits for its stream: nothing is open, and
   // nothing should be asked of the player until it returns.
   bool opening() const { return pending_ != nullptr; }
@@ -60,7 +63,10 @@ class MediaPlayer {
   bool send(const std::string& command, std::string* reply = nullptr, std::size_t reply_size = 0);
   // Cancels the open waiting for its stream, if any; returns the new open's number.
   std::uint64_t supersede_open();
-  bool open_stream(const OpenRequest& request, std::uint64_t number);
+  // Closes the device and records `file` as the one to open.
+  OpenRequest begin_open(std::string_view file);
+  // Points video at the recorded window (only audio plays).
+  void show_video();
 
   std::unique_ptr<MediaEngine> engine_;
   std::string alias_;
@@ -70,7 +76,9 @@ class MediaPlayer {
   bool is_video_ = false;
   bool paused_ = false;
   std::uint64_t opens_ = 0;         // numbers each open and close, the latest last
-  PendingOpen* pending_ = nullptr;  // the latest open, while it waits for its stream
+  std::shared_ptr<PendingOpen> pending_;  // the latest open, while it waits for its stream
+  // Completions of stream opens hold this weakly: none runs once the player is gone.
+  std::shared_ptr<MediaPlayer*> self_ = std::make_shared<MediaPlayer*>(this);
 };
 
 }  // namespace media

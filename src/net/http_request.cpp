@@ -148,9 +148,7 @@ std::string exchange(const std::string& url, RequestArgs& args) {
 }  // namespace
 
 std::string http_request(const std::string& url, RequestArgs& args) {
-  std::string body;
-  platform::run_beside_window([&] { body = exchange(url, args); });
-  return body;
+  return exchange(url, args);
 }
 
 std::string fetch_text(const std::string& url, RequestArgs& args) {
@@ -166,6 +164,22 @@ std::string fetch_text(const std::string& url, RequestArgs& args) {
 std::string fetch_text(const std::string& url) {
   RequestArgs args;
   return fetch_text(url, args);
+}
+
+void fetch_text_async(std::string url, RequestArgs args, std::function<void(TextReply)> done) {
+  platform::run_then<TextReply>(
+      [url = std::move(url), args = std::move(args)]() mutable {
+        TextReply reply;
+        reply.body = fetch_text(url, args);
+        reply.args = std::move(args);
+        return reply;
+      },
+      std::move(done));
+}
+
+void read_url_bytes_async(std::string url, std::function<void(std::string)> done) {
+  platform::run_then<std::string>([url = std::move(url)] { return read_url_bytes(url); },
+                                  std::move(done));
 }
 
 }  // namespace net

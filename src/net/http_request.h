@@ -1,12 +1,13 @@
 #pragma once
 // The program's one HTTP(S) request routine. Every call opens its own session,
 // connection and request and closes them before it returns: nothing is shared
-// between calls, so calls from several threads are independent. Each call
-// returns when the whole reply has been read or a time-out has passed; on the
-// window thread the exchange runs on a worker meanwhile and the window keeps
-// serving its events (platform/window_thread.h), so handlers may run nested.
-// Texts are GBK byte strings; bodies are bytes that may hold NUL.
+// between calls, so calls from several threads are independent. The plain
+// calls block until the whole reply has been read or a time-out has passed:
+// they are for worker threads. The window thread uses the _async forms, which
+// return at once and hand the reply to a completion on the window thread
+// (platform/window_thread.h). Bodies are bytes that may hold NUL.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,10 +71,21 @@ std::string fetch_text(const std::string& url, RequestArgs& args);
 // The common GET: no body, no cookies, no extra headers.
 std::string fetch_text(const std::string& url);
 
+// A text reply and the request's written-back arguments.
+struct TextReply {
+  std::string body;
+  RequestArgs args;
+};
+// fetch_text on a worker; `done` runs on the window thread (dropped when the
+// program ends first).
+void fetch_text_async(std::string url, RequestArgs args, std::function<void(TextReply)> done);
+
 // The bytes of a plain HTTP/1.0 GET of `url` with only "Accept: */*" (no
 // cookies, no default headers; redirects followed). "" for an empty URL, a
 // failed or cut transfer, a time-out or an error status (400 and above).
 std::string read_url_bytes(const std::string& url);
+// read_url_bytes on a worker, `done` on the window thread.
+void read_url_bytes_async(std::string url, std::function<void(std::string)> done);
 
 // How long a request may wait: `connect` for the connection (TLS included),
 // `idle` without a single byte moving, `total` for the whole of a text reply

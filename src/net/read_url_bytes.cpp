@@ -2,7 +2,6 @@
 
 #include "net/http_request.h"
 #include "net/request.h"
-#include "platform/window_thread.h"
 
 namespace net {
 
@@ -33,9 +32,7 @@ std::string read_bytes(const std::string& url) {
 }  // namespace
 
 std::string read_url_bytes(const std::string& url) {
-  std::string bytes;
-  platform::run_beside_window([&] { bytes = read_bytes(url); });
-  return bytes;
+  return read_bytes(url);
 }
 
 }  // namespace net

@@ -1,6 +1,6 @@
 #include "platform/window_thread.h"
 
-#include <atomic>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -9,13 +9,29 @@
 namespace platform {
 namespace {
 
+struct Worker {
+  std::thread thread;
+  std::function<void()> cancel;
+  bool done = false;
+};
+
 std::mutex g_mutex;
 WindowLoop* g_loop = nullptr;
+bool g_loop_removed = false;
 std::thread::id g_window_thread;
+std::list<Worker> g_workers;
 
-WindowLoop* loop_of_this_thread() {
-  std::lock_guard lock(g_mutex);
-  return g_loop && std::this_thread::get_id() == g_window_thread ? g_loop : nullptr;
+// Joins the workers that have finished; called with g_mutex held, so the
+// threads joined here no longer touch it.
+void reap_locked() {
+  for (auto it = g_workers.begin(); it != g_workers.end();) {
+    if (it->done) {
+      it->thread.join();
+      it = g_workers.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 }  // namespace
@@ -23,6 +39,7 @@ WindowLoop* loop_of_this_thread() {
 void set_window_loop(WindowLoop* loop) {
   std::lock_guard lock(g_mutex);
   g_loop = loop;
+  g_loop_removed = loop == nullptr;
   g_window_thread = std::this_thread::get_id();
 }
 
@@ -31,37 +48,56 @@ bool on_window_thread() {
   return !g_loop || std::this_thread::get_id() == g_window_thread;
 }
 
-void run_beside_window(const std::function<void()>& work, const std::function<void()>& cancel) {
-  WindowLoop* loop = loop_of_this_thread();
-  if (!loop) {
-    work();
-    return;
-  }
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    work();
-    done = true;
-    loop->wake();
-  });
-  loop->serve_until([&] { return done.load(); });
-  // Back early only when the program ends: nothing may keep it waiting.
-  if (!done) {
-    internet_abort_all();
-    if (cancel) cancel();
-  }
-  worker.join();
-}
-
 void post_to_window(std::function<void()> call) {
   WindowLoop* loop = nullptr;
   {
     std::lock_guard lock(g_mutex);
+    if (g_loop_removed) return;
     loop = g_loop;
   }
   if (loop)
     loop->post(std::move(call));
   else
     call();
+}
+
+void run_in_background(std::function<void()> work, std::function<void()> cancel) {
+  std::unique_lock lock(g_mutex);
+  if (!g_loop) {
+    lock.unlock();
+    if (!g_loop_removed) work();
+    return;
+  }
+  reap_locked();
+  g_workers.emplace_back();
+  Worker* worker = &g_workers.back();
+  worker->cancel = std::move(cancel);
+  worker->thread = std::thread([worker, work = std::move(work)] {
+    work();
+    std::lock_guard done_lock(g_mutex);
+    worker->done = true;
+  });
+}
+
+void end_background_work() {
+  std::list<Worker> workers;
+  {
+    std::lock_guard lock(g_mutex);
+    g_loop = nullptr;
+    g_loop_removed = true;
+    workers.splice(workers.end(), g_workers);
+  }
+  internet_abort_all();
+  for (Worker& worker : workers)
+    if (worker.cancel) worker.cancel();
+  for (Worker& worker : workers) worker.thread.join();
+}
+
+int background_workers() {
+  std::lock_guard lock(g_mutex);
+  int running = 0;
+  for (const Worker& worker : g_workers) running += worker.done ? 0 : 1;
+  return running;
 }
 
 }  // namespace platform

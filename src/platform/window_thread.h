@@ -1,47 +1,62 @@
 #pragma once
-// How blocking work stays off the window's thread. The program's handlers run
-// one after another on the window thread and wait for each request in turn,
-// which keeps the order of requests fixed; while such a wait lasts, the work
-// runs on a worker thread and the window thread keeps serving its events
-// through the loop the window layer installs here. No windowing library is
-// seen here: the loop is an interface.
+// How blocking work stays off the window's thread. Handlers on the window
+// thread never wait: they hand blocking work (a request, a stream's open) to
+// a worker and return; the worker's outcome comes back as a call posted to the
+// window thread, through the loop the window layer installs here. No
+// windowing library is seen here: the loop is an interface.
 //
-// Re-entrancy: an event served during a wait may start another handler, which
-// runs (and may wait itself) nested inside the first wait; the first one
-// resumes only when the nested one has returned. A handler must therefore
-// check, after every wait, that what it is about to change is still what it
-// began with (see the intent counters of the catalogue).
+// Nothing nests: a posted call runs only when the window thread is idle, so a
+// handler never runs inside another one. A completion must still check that
+// what it is about to change is still what was asked for (the latest intent
+// wins), since the user may have asked for something else meanwhile.
 #include <functional>
+#include <memory>
 
 namespace platform {
 
 class WindowLoop {
  public:
   virtual ~WindowLoop() = default;
-  // On the window thread: serves events until `finished()` is true, or
-  // returns early when the program is ending.
-  virtual void serve_until(const std::function<bool()>& finished) = 0;
-  // From any thread: `finished` of the waits may have changed.
-  virtual void wake() = 0;
   // From any thread: runs `call` on the window thread soon, in posting order.
   virtual void post(std::function<void()> call) = 0;
 };
 
-// Installs the loop of the calling (window) thread; null removes it.
+// Installs the loop of the calling (window) thread; null removes it, and from
+// then on posted calls are dropped: the program is ending.
 void set_window_loop(WindowLoop* loop);
 
-// Runs `work` to its end. Called on the window thread with a loop installed,
-// `work` runs on a worker thread while the loop serves events; anywhere else
-// it runs right here. When the program ends during the wait, every transfer is
-// cut short (internet_abort_all), and `cancel` (when given) is called on the
-// window thread to end whatever else `work` waits for, so that it ends at once.
-void run_beside_window(const std::function<void()>& work, const std::function<void()>& cancel = {});
-
 // Runs `call` on the window thread: posted through the loop, or at once when
-// no loop is installed.
+// no loop was ever installed (a program or test without windows). Dropped
+// once the loop has been removed.
 void post_to_window(std::function<void()> call);
 
 // True on the thread that installed the loop (or anywhere when none is).
 bool on_window_thread();
+
+// Runs `work` on a worker thread and returns at once; without a loop (never
+// installed) it runs right here. `cancel`, when given, is called from the
+// window thread at end_background_work to end whatever `work` waits for.
+void run_in_background(std::function<void()> work, std::function<void()> cancel = {});
+
+// Runs `work` on a worker, then `done(result)` on the window thread. `done` is
+// dropped when the program ends first. Without a loop both run right here.
+template <class Result>
+void run_then(std::function<Result()> work, std::function<void(Result)> done,
+              std::function<void()> cancel = {}) {
+  run_in_background(
+      [work = std::move(work), done = std::move(done)]() mutable {
+        auto result = std::make_shared<Result>(work());
+        post_to_window([done = std::move(done), result] { done(std::move(*result)); });
+      },
+      std::move(cancel));
+}
+
+// At the end of the program, on the window thread: cuts every transfer short
+// (internet_abort_all), calls each running work's `cancel`, and joins the
+// workers. Calls they post afterwards are dropped.
+void end_background_work();
+
+// The number of workers still running (for tests).
+int background_workers();
 
 }  // namespace platform

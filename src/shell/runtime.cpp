@@ -2,6 +2,8 @@
 // message loop, properties by meaning and the unit commands.
 #include "shell/runtime.h"
 
+#include "platform/window_thread.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -238,6 +240,9 @@ int Runtime::run() {
   impl_->running = true;
   QApplication::exec();
   impl_->running = false;
+  // Work still under way (a held stream, a slow reply) must not keep the
+  // program or reach the windows about to go.
+  platform::end_background_work();
   // Windows already dropped still wait for their deferred deletion.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return 0;
