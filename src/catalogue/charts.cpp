@@ -1,5 +1,6 @@
 #include "catalogue/charts.h"
 
+#include "catalogue/completion.h"
 #include "catalogue/service_urls.h"
 #include "catalogue/status_text.h"
 #include "catalogue/track_rows.h"
@@ -20,26 +21,33 @@ constexpr std::string_view kCookiesBeforeToken =
 
 }  // namespace
 
-void load_chart(shell::Runtime& ui, int bang_id, std::string_view req_id, shell::UnitRef view) {
+void load_chart(shell::Runtime& ui, int bang_id, std::string_view req_id, shell::UnitRef view,
+                std::function<void()> then) {
   net::RequestArgs args;
   args.headers = "csrf: " + std::string(kToken);
   args.cookies = std::string(kCookiesBeforeToken) + std::string(kToken);
-  const std::string url = chart_url(bang_id, req_id);
-  // The chart answers in plain UTF-8, not percent-encoded.
-  const std::string reply = text::utf8_to_gbk(net::fetch_text(url, args));
-  json::JsonDocument doc;
-  const bool parsed = doc.parse(reply);
-  ui.rows_clear(view);
-  append_track_rows(ui, view, doc, "data.musicList", kChartRows);
-  if (args.failure != net::Failure::none || !parsed)
-    show_list_status(ui, view, failure_text(url, args.failure));
+  std::string url = chart_url(bang_id, req_id);
+  net::fetch_text_async(
+      url, std::move(args),
+      while_alive(ui, [&ui, view, url, then = std::move(then)](net::TextReply reply) {
+        // The chart answers in plain UTF-8, not percent-encoded.
+        json::JsonDocument doc;
+        const bool parsed = doc.parse(text::utf8_to_gbk(reply.body));
+        ui.rows_clear(view);
+        append_track_rows(ui, view, doc, "data.musicList", kChartRows);
+        if (reply.args.failure != net::Failure::none || !parsed)
+          show_list_status(ui, view, failure_text(url, reply.args.failure));
+        if (then) then();
+      }));
 }
 
 void load_charts(shell::Runtime& ui) {
   show_list_status(ui, shell::units::kChartSoaringList, shell::gbk(u8"正在加载…"));
   show_list_status(ui, shell::units::kChartDouyinList, shell::gbk(u8"正在加载…"));
-  load_chart(ui, 93, "4b0b6b17-3c5a-88bf-7c60-1b8f7b9e2e40", shell::units::kChartSoaringList);
-  load_chart(ui, 158, "2f5e1a92-a0d0-58cf-e3b4-4c1c3d6f9a34", shell::units::kChartDouyinList);
+  load_chart(
+      ui, 93, "4b0b6b17-3c5a-88bf-7c60-1b8f7b9e2e40", shell::units::kChartSoaringList, [&ui] {
+        load_chart(ui, 158, "2f5e1a92-a0d0-58cf-e3b4-4c1c3d6f9a34", shell::units::kChartDouyinList);
+      });
 }
 
 }  // namespace catalogue

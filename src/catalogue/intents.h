@@ -1,18 +1,17 @@
 #pragma once
-// "The latest intent wins". A handler waits for its requests while the window
-// keeps serving events, so the user may start the same kind of thing again
-// before the first reply arrives, and that second handler runs to its end
-// nested inside the first one's wait. The rules, decided here and checked by
-// every handler after each of its waits:
+// "The latest intent wins". A handler asks for its requests and returns; the
+// user may start the same kind of thing again before the first reply arrives.
+// The rules, decided here and checked by every completion before it changes
+// anything:
 // - search: a new search supersedes a pending search or page; the superseded
 //   reply is dropped, never shown. "Load more" while the latest search or page
 //   is still pending does nothing at all (no page is counted, nothing is sent).
 // - play: the last track asked for plays (queue double-click, listen, next,
-//   previous, a local entry); a link or lyric that arrives for a track asked
-//   for earlier is dropped, and that track is not opened or shown. Its stream
-//   is opened while the window serves events too: an open superseded there is
-//   cancelled or closed, never played, and the play timer does nothing while
-//   the latest open waits (media::MediaPlayer::opening).
+//   previous, a local entry, the restored session); a link or lyric that
+//   arrives for a track asked for earlier is dropped, and that track is not
+//   opened or shown. An open superseded while its stream comes is cancelled or
+//   closed, never played, and the play timer does nothing while the latest
+//   open waits (media::MediaPlayer::opening).
 // One set per process: all handlers run on the one window thread.
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "catalogue/lyric.h"
 
+#include "catalogue/completion.h"
 #include "catalogue/intents.h"
 #include "catalogue/service_urls.h"
 #include "json/json_document.h"
@@ -10,10 +11,12 @@
 
 namespace catalogue {
 
-std::string fetch_lyric(std::string_view id) {
-  const std::string url = lyric_url(id);
+namespace {
+
+// The lyric text of a reply of the lyric endpoint (GBK).
+std::string lyric_of_reply(const std::string& reply) {
   json::JsonDocument doc;
-  doc.parse(net::url_decode(net::fetch_text(url), true));
+  doc.parse(net::url_decode(reply, true));
   const int count = doc.get_count("data.lrclist");
   std::string lyric;
   for (int i = 1; i <= count; ++i) {
@@ -25,13 +28,25 @@ std::string fetch_lyric(std::string_view id) {
   return lyric;
 }
 
+}  // namespace
+
+std::string fetch_lyric(std::string_view id) {
+  return lyric_of_reply(net::fetch_text(lyric_url(id)));
+}
+
 void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::string_view id,
-                       std::optional<std::uint64_t> ticket) {
+                       std::optional<std::uint64_t> ticket, std::function<void()> then) {
   ui.list_clear(shell::units::kLyricLinesList);
-  std::vector<std::string> pieces = split_lyric_pieces(fetch_lyric(id));
-  if (ticket && !intents().play.current(*ticket)) return;
-  state.lyric_pieces.assign(pieces);
-  for (const std::string& piece : pieces) ui.list_add(shell::units::kLyricLinesList, piece, 0);
+  net::fetch_text_async(
+      lyric_url(id), {},
+      while_alive(ui, [&ui, &state, ticket, then = std::move(then)](net::TextReply reply) {
+        if (ticket && !intents().play.current(*ticket)) return;
+        std::vector<std::string> pieces = split_lyric_pieces(lyric_of_reply(reply.body));
+        state.lyric_pieces.assign(pieces);
+        for (const std::string& piece : pieces)
+          ui.list_add(shell::units::kLyricLinesList, piece, 0);
+        if (then) then();
+      }));
 }
 
 }  // namespace catalogue

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/completion.h"
 #include "catalogue/intents.h"
 #include "catalogue/lyric.h"
 #include "catalogue/playback.h"
@@ -33,52 +34,72 @@ std::string track_name(shell::Runtime& ui, shell::UnitRef source, int row) {
   return name;
 }
 
-// Links handed out by a service are followed only over the web: a "file:" or
-// other link from a hostile service would make the player open local files.
-bool is_web_link(std::string_view link) {
-  const auto starts = [&](std::string_view scheme) {
-    return link.size() >= scheme.size() &&
-           text::equal_ignoring_case(link.substr(0, scheme.size()), scheme);
-  };
-  return starts("http://") || starts("https://");
+// What the user hears of a track that did not open.
+std::string failure_status(net::Failure failure, std::string_view name) {
+  return failure == net::Failure::unreachable || failure == net::Failure::timed_out
+             ? unreachable_text(link_url(""))
+             : cannot_play_text(name);
 }
 
-// Resolves and opens the link of `rid` for the play intent `ticket`. False
-// when the intent was superseded meanwhile (nothing is opened then) or the
-// track cannot be played (`*failure` says why; the caller tells the user).
-bool open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
-                  Intent::Ticket ticket, net::Failure* failure) {
-  const std::string link = resolve_play_link(ui, state, rid, failure);
-  if (!intents().play.current(ticket)) return false;
-  // The stream's open waits beside the window too. A newer open meanwhile
-  // cancels this one (it returns false); a newer intent that has not opened
-  // anything yet leaves this open done but stale: closed, never played.
-  media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
-  const bool opened = media.open(link);
-  if (!intents().play.current(ticket)) {
-    if (opened) media.close();
-    return false;
-  }
-  return opened && !link.empty();
+bool stops_the_queue(net::Failure failure) {
+  return failure == net::Failure::unreachable || failure == net::Failure::timed_out;
 }
 
-void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source,
-                    bool picture_step, Intent::Ticket ticket) {
+// Resolves and opens the link of `rid` for the play intent `ticket`, then
+// `done(opened, failure)` says whether the track can play (`failure` says why
+// not). `done` never runs when the intent was superseded meanwhile: then
+// nothing is opened, or what was opened is closed, never played.
+void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
+                  Intent::Ticket ticket, std::function<void(bool, net::Failure)> done) {
+  resolve_play_link(ui, state, rid,
+                    [&ui, ticket, done = std::move(done)](std::string link, net::Failure failure) {
+                      if (!intents().play.current(ticket)) return;
+                      media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
+                      if (link.empty()) {
+                        // Nothing to open: the track that played is closed all the same.
+                        media.open(link);
+                        done(false, failure);
+                        return;
+                      }
+                      // A newer open meanwhile cancels this one (`done` never runs); a newer
+                      // intent that has not opened anything yet leaves it stale: closed.
+                      media.open_stream(link,
+                                        while_alive(ui, [&ui, ticket, done, failure](bool opened) {
+                                          if (!intents().play.current(ticket)) {
+                                            if (opened)
+                                              ui.media_player(units::kMediaPlayer).close();
+                                            return;
+                                          }
+                                          done(opened, failure);
+                                        }));
+                    });
+}
+
+// Plays the opened track of `row` of `source`: the sound, its lyric, then (with
+// `picture_step`) its cover, then the bars, timers and texts; `started` runs
+// last. Stops wherever the intent was superseded meanwhile.
+void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source, int row,
+                    bool picture_step, Intent::Ticket ticket, std::function<void()> started) {
   const bool from_queue = source == units::kQueueList;
-  const int row = selected_row(ui, source);
   // The queue's cell 1 already reads song " - " singer.
   std::string entry = ui.cell(source, row, kColumnSong);
   if (!from_queue) entry += "-" + ui.cell(source, row, kColumnSinger);
   const std::string rid = ui.cell(source, row, kColumnRid);
   const std::string picture = ui.cell(source, row, kColumnPicture);
-  start_track(
-      ui, entry,
-      [&] {
-        show_online_lyric(ui, state, rid, ticket);
-        if (picture_step && intents().play.current(ticket)) show_cover(ui, picture);
-        return intents().play.current(ticket);
-      },
-      from_queue ? kQueueLyricTickMs : kListLyricTickMs);
+  const long long tick = from_queue ? kQueueLyricTickMs : kListLyricTickMs;
+  auto finish = [&ui, entry, tick, ticket, started = std::move(started)] {
+    if (!intents().play.current(ticket)) return;
+    finish_track(ui, entry, tick);
+    if (started) started();
+  };
+  begin_track(ui);
+  show_online_lyric(ui, state, rid, ticket,
+                    [&ui, picture, picture_step, ticket, finish = std::move(finish)] {
+                      if (picture_step)
+                        show_cover(ui, picture, ticket, finish);
+                      else
+                        finish();
+                    });
 }
 
 // Stops the play timer, so that a queue that cannot play asks for nothing
@@ -89,31 +110,77 @@ void stop_after_failure(shell::Runtime& ui) {
   ui.set_flag(units::kPlayButton, Prop::visible, true);
 }
 
+// One try of play_queue_row at the queue's current row; `tried` rows failed
+// before it in this pass of `rows`.
+void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, Intent::Ticket ticket, int tried,
+                   int rows, std::function<void()> started) {
+  const int row = static_cast<int>(ui.number(units::kQueueList, Prop::current_index));
+  const std::string name = ui.cell(units::kQueueList, row, kColumnSong);
+  open_link_of(ui, state, ui.cell(units::kQueueList, row, kColumnRid), ticket,
+               [&ui, &state, ticket, tried, rows, row, name, started = std::move(started)](
+                   bool opened, net::Failure failure) mutable {
+                 if (opened) {
+                   intents().play.finish(ticket);
+                   start_playback(ui, state, units::kQueueList, row, true, ticket,
+                                  std::move(started));
+                   return;
+                 }
+                 show_status(ui, failure_status(failure, name));
+                 // After a whole pass without a playable row, or when the service
+                 // cannot be reached, the queue stops and waits for the user: a failing
+                 // queue never asks again by itself.
+                 if (stops_the_queue(failure) || rows == 0 || tried + 1 >= std::max(rows, 1)) {
+                   intents().play.finish(ticket);
+                   stop_after_failure(ui);
+                   return;
+                 }
+                 ui.set_number(units::kQueueList, Prop::current_index, (row + 1) % rows);
+                 try_queue_row(ui, state, ticket, tried + 1, rows, std::move(started));
+               });
+}
+
+}  // namespace
+
+namespace {
+
+// The play link in a reply of the link endpoint, or "" (then `*failure` says
+// why: `cut` for a reply without a usable link).
+std::string link_of_reply(const std::string& reply, net::Failure request_failure,
+                          net::Failure* failure) {
+  json::JsonDocument doc;
+  const bool parsed = doc.parse(reply);
+  std::string link = doc.get_text("data");
+  // Links handed out by a service are followed only over the web: a "file:" or
+  // other link from a hostile service would make the player open local files.
+  if (!text::is_web_url(link)) link.clear();
+  if (failure)
+    *failure = request_failure == net::Failure::none && (!parsed || link.empty())
+                   ? net::Failure::cut
+                   : request_failure;
+  return link;
+}
+
 }  // namespace
 
 std::string fetch_play_link(std::string_view rid, net::Failure* failure) {
   net::RequestArgs args;
-  const std::string url = link_url(rid);
-  const std::string reply = net::fetch_text(url, args);
-  json::JsonDocument doc;
-  const bool parsed = doc.parse(reply);
-  std::string link = doc.get_text("data");
-  if (!is_web_link(link)) link.clear();
-  if (failure)
-    *failure = args.failure == net::Failure::none && (!parsed || link.empty()) ? net::Failure::cut
-                                                                               : args.failure;
-  return link;
+  const std::string reply = net::fetch_text(link_url(rid), args);
+  return link_of_reply(reply, args.failure, failure);
 }
 
-std::string resolve_play_link(shell::Runtime&, shell::ProgramState& state, std::string_view rid,
-                              net::Failure* failure) {
-  std::string link = fetch_play_link(rid, failure);
-  state.play_link = link;
-  return link;
+void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
+                       std::function<void(std::string, net::Failure)> done) {
+  net::fetch_text_async(
+      link_url(rid), {}, while_alive(ui, [&state, done = std::move(done)](net::TextReply reply) {
+        net::Failure failure = net::Failure::none;
+        std::string link = link_of_reply(reply.body, reply.args.failure, &failure);
+        state.play_link = link;
+        done(std::move(link), failure);
+      }));
 }
 
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source) {
-  start_playback(ui, state, source, true, intents().play.begin());
+  start_playback(ui, state, source, selected_row(ui, source), true, intents().play.begin(), {});
 }
 
 void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source) {
@@ -128,38 +195,14 @@ void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source) {
   ui.cell_set(units::kQueueList, queued, kColumnPicture, ui.cell(source, row, kColumnPicture));
 }
 
-bool play_queue_row(shell::Runtime& ui, shell::ProgramState& state) {
+void play_queue_row(shell::Runtime& ui, shell::ProgramState& state, std::function<void()> started) {
   const Intent::Ticket ticket = intents().play.begin();
-  const int rows = ui.row_count(units::kQueueList);
-  int row = static_cast<int>(ui.number(units::kQueueList, Prop::current_index));
-  // A row that cannot play gives way to the next one; after a whole pass
-  // without a playable row, or when the service cannot be reached, the queue
-  // stops and waits for the user: a failing queue never asks again by itself.
-  for (int tried = 0; tried < std::max(rows, 1); ++tried) {
-    net::Failure failure = net::Failure::none;
-    const std::string name = ui.cell(units::kQueueList, row, kColumnSong);
-    if (open_link_of(ui, state, ui.cell(units::kQueueList, row, kColumnRid), ticket, &failure)) {
-      intents().play.finish(ticket);
-      start_playback(ui, state, units::kQueueList, true, ticket);
-      return true;
-    }
-    if (!intents().play.current(ticket)) return false;
-    show_status(ui, failure == net::Failure::unreachable || failure == net::Failure::timed_out
-                        ? unreachable_text(link_url(""))
-                        : cannot_play_text(name));
-    if (failure == net::Failure::unreachable || failure == net::Failure::timed_out || rows == 0)
-      break;
-    row = (row + 1) % rows;
-    ui.set_number(units::kQueueList, Prop::current_index, row);
-  }
-  intents().play.finish(ticket);
-  stop_after_failure(ui);
-  return false;
+  try_queue_row(ui, state, ticket, 0, ui.row_count(units::kQueueList), std::move(started));
 }
 
 void play_online_row(shell::Runtime& ui, shell::ProgramState& state) {
   if (selected_row(ui, units::kQueueList) < 0) return;
-  if (play_queue_row(ui, state)) show_pause_button(ui);
+  play_queue_row(ui, state, [&ui] { show_pause_button(ui); });
 }
 
 void queue_double_click(shell::Runtime& ui, shell::ProgramState& state) {
@@ -168,10 +211,8 @@ void queue_double_click(shell::Runtime& ui, shell::ProgramState& state) {
   // Shown at once, and again by the playback's picture step: kept, the cover
   // appears before the link and lyric requests.
   const Intent::Ticket ticket = intents().play.begin();
-  show_cover(ui, ui.cell(units::kQueueList, row, kColumnPicture));
-  // Another track was asked for while the cover came.
-  if (!intents().play.current(ticket)) return;
-  play_online_row(ui, state);
+  show_cover(ui, ui.cell(units::kQueueList, row, kColumnPicture), ticket,
+             [&ui, &state] { play_online_row(ui, state); });
 }
 
 void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
@@ -180,26 +221,33 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
   const int row = selected_row(ui, *list);
   if (row < 0) return;
   const Intent::Ticket ticket = intents().play.begin();
-  net::Failure failure = net::Failure::none;
   const std::string name = track_name(ui, *list, row);
-  if (!open_link_of(ui, state, ui.cell(*list, row, kColumnRid), ticket, &failure)) {
-    if (intents().play.current(ticket)) {
-      intents().play.finish(ticket);
-      show_status(ui, failure == net::Failure::unreachable || failure == net::Failure::timed_out
-                          ? unreachable_text(link_url(""))
-                          : cannot_play_text(name));
-    }
-    return;
-  }
-  show_cover(ui, ui.cell(*list, row, kColumnPicture));
-  if (!intents().play.current(ticket)) return;
-  intents().play.finish(ticket);
-  start_playback(ui, state, *list, false, ticket);
-  show_pause_button(ui);
+  const std::string picture = ui.cell(*list, row, kColumnPicture);
+  const shell::UnitRef source = *list;
+  open_link_of(
+      ui, state, ui.cell(*list, row, kColumnRid), ticket,
+      [&ui, &state, ticket, name, picture, source, row](bool opened, net::Failure failure) {
+        if (!opened) {
+          intents().play.finish(ticket);
+          show_status(ui, failure_status(failure, name));
+          return;
+        }
+        show_cover(ui, picture, ticket, [&ui, &state, ticket, source, row] {
+          intents().play.finish(ticket);
+          start_playback(ui, state, source, row, false, ticket, [&ui] { show_pause_button(ui); });
+        });
+      });
 }
 
-void show_cover(shell::Runtime& ui, std::string_view url) {
-  ui.set_bytes(units::kSingerPicture, Prop::picture, net::read_url_bytes(std::string(url)));
+void show_cover(shell::Runtime& ui, std::string_view url, std::optional<std::uint64_t> ticket,
+                std::function<void()> then) {
+  net::read_url_bytes_async(
+      std::string(url), while_alive(ui, [&ui, ticket, then = std::move(then)](std::string bytes) {
+        // Another track was asked for while the cover came: not its cover.
+        if (ticket && !intents().play.current(*ticket)) return;
+        ui.set_bytes(units::kSingerPicture, Prop::picture, bytes);
+        if (then) then();
+      }));
 }
 
 }  // namespace catalogue

@@ -1,5 +1,8 @@
 #pragma once
 // Track resolution, the play queue and online play.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +18,10 @@ namespace catalogue {
 // Any thread; waits for the request.
 std::string fetch_play_link(std::string_view rid, net::Failure* failure = nullptr);
 
-// fetch_play_link, the link also kept in `state.play_link`.
-std::string resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
-                              net::Failure* failure = nullptr);
+// fetch_play_link on a worker; returns at once. `done(link, failure)` runs on
+// the window thread with the link (also kept in `state.play_link`).
+void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
+                       std::function<void(std::string link, net::Failure failure)> done);
 
 // The common tail of playing an opened online track whose row is selected in
 // `source` (the play queue or a tab list): play, lyric, picture, bars, timers,
@@ -29,14 +33,15 @@ void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell
 // without a selected row. Plays nothing.
 void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source);
 
-// Plays the queue's current row: resolves cell 0, opens the link, then
-// `start_online_playback`. Callers select the row first (with none, the link
-// of an empty id is asked for and nothing plays). A row that cannot play says
-// "无法播放：" and the next row is tried; after a whole pass, or when the
-// service is unreachable (said so), the play timer stops and nothing more is
-// asked for. Returns whether a track started. Waits for the requests; a newer
-// play intent meanwhile ends it without playing (intents.h).
-bool play_queue_row(shell::Runtime& ui, shell::ProgramState& state);
+// Plays the queue's current row: resolves cell 0, opens the link, then plays
+// it as `start_online_playback` does. Callers select the row first (with none,
+// the link of an empty id is asked for and nothing plays). A row that cannot
+// play says "无法播放：" and the next row is tried; after a whole pass, or when
+// the service is unreachable (said so), the play timer stops and nothing more
+// is asked for. Returns at once; `started` runs once a track has started. A
+// newer play intent meanwhile ends it without playing (intents.h).
+void play_queue_row(shell::Runtime& ui, shell::ProgramState& state,
+                    std::function<void()> started = {});
 
 // `play_queue_row` when a queue row is selected, then the pause button shows.
 void play_online_row(shell::Runtime& ui, shell::ProgramState& state);
@@ -47,9 +52,13 @@ void queue_double_click(shell::Runtime& ui, shell::ProgramState& state);
 // "试听": plays the selected row of the current tab list without queueing it.
 void listen_now(shell::Runtime& ui, shell::ProgramState& state);
 
-// Shows the picture at `url` (JPEG or PNG, read with `read_url_bytes`) in the
-// cover picture box; an empty or non-http(s) URL (the transfer takes only
-// those), a failed read or a bad picture clears it.
-void show_cover(shell::Runtime& ui, std::string_view url);
+// Asks for the picture at `url` (JPEG or PNG, read with `read_url_bytes`) and
+// returns at once; when it comes, it shows in the cover picture box (an empty
+// or non-http(s) URL, a failed read or a bad picture clears it), then `then`
+// runs. Nothing happens when the play intent `ticket` (when given) was
+// superseded meanwhile.
+void show_cover(shell::Runtime& ui, std::string_view url,
+                std::optional<std::uint64_t> ticket = std::nullopt,
+                std::function<void()> then = {});
 
 }  // namespace catalogue

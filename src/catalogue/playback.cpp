@@ -23,15 +23,17 @@ void set_bar_range(shell::Runtime& ui, long long length) {
 
 }  // namespace
 
-void start_track(shell::Runtime& ui, std::string_view entry, const std::function<bool()>& lyric,
-                 std::optional<long long> lyric_tick_ms) {
+void begin_track(shell::Runtime& ui) {
   ui.set_text(units::kLyricLabel, Prop::caption, "");
   // A seek bar left far along by the last track would clamp to this track's
   // end, seek there and skip it at the next tick: rewind it before the sound.
   ui.set_number(units::kSeekBar, Prop::position, 0);
+  ui.media_player(units::kMediaPlayer).play();
+}
+
+void finish_track(shell::Runtime& ui, std::string_view entry,
+                  std::optional<long long> lyric_tick_ms) {
   media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
-  media.play();
-  if (!lyric()) return;
   if (lyric_tick_ms) {
     set_bar_range(ui, media.length_seconds());
     ui.set_number(units::kPlayTimer, Prop::interval, kPlayTickMs);
@@ -46,7 +48,8 @@ void start_track(shell::Runtime& ui, std::string_view entry, const std::function
 }
 
 void begin_local_play() {
-  intents().play.begin();
+  // A local file opens at once: its intent is done as soon as it is made.
+  intents().play.finish(intents().play.begin());
 }
 
 void drop_pending_play() {

@@ -1,24 +1,27 @@
 #pragma once
 // Starting a track that was just opened in the media control, for the local
 // list and online play alike, and the picture button that shows it plays.
-#include <functional>
 #include <optional>
 #include <string_view>
 
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace catalogue {
 
-// Starts the opened medium, in this order: the lyric line is cleared, the seek
-// bar rewound, the sound started; then `lyric` runs (the lyric and picture
-// requests wait for the sound, never the other way round); when it returns
-// false (another track was asked for meanwhile) nothing more is done. A local track
-// (`lyric_tick_ms` absent: its lyric step picks the lyric timer) sets the play
-// timer before the bars' range; an online track sets the bars' range first,
-// then the play timer and its lyric timer. Last the now-playing text shows
-// `entry` and the state becomes "暂停". The picture buttons are the caller's.
-void start_track(shell::Runtime& ui, std::string_view entry, const std::function<bool()>& lyric,
-                 std::optional<long long> lyric_tick_ms);
+// The first half of starting the opened medium, in this order: the lyric line
+// is cleared, the seek bar rewound, the sound started. Its lyric (and, online,
+// its picture) is loaded next; the lyric and picture requests follow the sound,
+// never the other way round.
+void begin_track(shell::Runtime& ui);
+
+// The second half, once the lyric is there. A local track (`lyric_tick_ms`
+// absent: its lyric step picks the lyric timer) sets the play timer before the
+// bars' range; an online track sets the bars' range first, then the play timer
+// and its lyric timer. Last the now-playing text shows `entry` and the state
+// becomes "暂停". The picture buttons are the caller's.
+void finish_track(shell::Runtime& ui, std::string_view entry,
+                  std::optional<long long> lyric_tick_ms);
 
 // Starts a new play intent for a local track: an online track still waiting
 // for its link or lyric will not play or show (intents.h).

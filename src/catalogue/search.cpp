@@ -1,5 +1,6 @@
 #include "catalogue/search.h"
 
+#include "catalogue/completion.h"
 #include "catalogue/intents.h"
 #include "catalogue/service_urls.h"
 #include "catalogue/status_text.h"
@@ -25,50 +26,41 @@ bool searchable(const std::string& text) {
 
 }  // namespace
 
-SearchPage request_search_page(shell::Runtime& ui, shell::ProgramState& state,
-                               std::string_view keyword) {
+void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
+  const std::string keyword = ui.text(units::kSearchBox, Prop::caption);
   Intent& search = intents().search;
   const std::string mode = ui.text(units::kSearchModeButton, Prop::caption);
   // Load more while the latest search or page is pending: nothing at all.
-  if (mode == shell::texts::kLoadMore && search.pending()) return {};
+  if (mode == shell::texts::kLoadMore && search.pending()) return;
   // Bumped before the mode is checked, on purpose: a caption that is neither mode
   // still uses up a page number, as the program always has.
   ++state.search_page;
-  SearchPage page;
   if (mode == shell::texts::kSearch) {
     ui.rows_clear(units::kSearchList);
     state.search_page = 1;
-    // The mode changes before the wait: a click on it meanwhile is a load
+    // The mode changes before the reply: a click on it meanwhile is a load
     // more, which waits for this page.
     ui.set_text(units::kSearchModeButton, Prop::caption, shell::texts::kLoadMore);
   } else if (mode != shell::texts::kLoadMore) {
-    return {};
+    return;
   }
-  page.sent = true;
-  page.first = state.search_page == 1;
-  page.url = search_url(keyword, state.search_page);
+  const bool first = state.search_page == 1;
+  std::string url = search_url(keyword, state.search_page);
   const Intent::Ticket ticket = search.begin();
-  net::RequestArgs args;
-  const std::string reply = net::fetch_text(page.url, args);
-  search.finish(ticket);
-  // A newer search or page was asked for meanwhile: this reply is dropped.
-  page.current = search.current(ticket);
-  page.failure = args.failure;
-  page.reply = net::url_decode(reply, true);
-  return page;
-}
-
-void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
-  const std::string keyword = ui.text(units::kSearchBox, Prop::caption);
-  const SearchPage page = request_search_page(ui, state, keyword);
-  if (!page.sent || !page.current) return;
-  json::JsonDocument doc;
-  const bool parsed = doc.parse(page.reply);
-  const int added = append_track_rows(ui, units::kSearchList, doc, "data.list");
-  if (page.failure != net::Failure::none || !parsed)
-    show_status(ui, failure_text(page.url, page.failure));
-  else if (page.first && added == 0)
-    show_status(ui, not_found_text(keyword));
+  net::fetch_text_async(
+      url, {}, while_alive(ui, [&ui, ticket, first, url, keyword](net::TextReply reply) {
+        Intent& search = intents().search;
+        search.finish(ticket);
+        // A newer search or page was asked for meanwhile: this reply is dropped.
+        if (!search.current(ticket)) return;
+        json::JsonDocument doc;
+        const bool parsed = doc.parse(net::url_decode(reply.body, true));
+        const int added = append_track_rows(ui, units::kSearchList, doc, "data.list");
+        if (reply.args.failure != net::Failure::none || !parsed)
+          show_status(ui, failure_text(url, reply.args.failure));
+        else if (first && added == 0)
+          show_status(ui, not_found_text(keyword));
+      }));
 }
 
 void search_button_clicked(shell::Runtime& ui, shell::ProgramState& state) {

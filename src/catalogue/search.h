@@ -13,25 +13,9 @@ namespace catalogue {
 // One search step for the text now in the search box: a new list at page 1
 // (mode "搜索") or the next page appended (mode "加载更多"). A failed request, an
 // unreadable reply or a new search without results says so in the
-// now-playing label. Waits for the request.
+// now-playing label. Returns at once; the reply fills the list when it comes,
+// unless a newer search or page superseded it (intents.h).
 void search_catalogue(shell::Runtime& ui, shell::ProgramState& state);
-
-// One page request and what came of it.
-struct SearchPage {
-  bool sent = false;     // false: the mode allowed no request
-  bool current = false;  // false: a newer search or page superseded it
-  bool first = false;    // page 1 of a new list
-  std::string url;
-  std::string reply;  // percent-decoded, GBK; "" when the request failed
-  net::Failure failure = net::Failure::none;
-};
-
-// Counts the page, clears the list and sends page 1 in mode "搜索" (the mode
-// becomes "加载更多" before the wait), or sends the counted page in mode
-// "加载更多" unless the latest page is still pending (then nothing is counted
-// or sent; see intents.h). Waits for the request.
-SearchPage request_search_page(shell::Runtime& ui, shell::ProgramState& state,
-                               std::string_view keyword);
 
 // The triggers: each tests its own condition and then searches.
 void search_button_clicked(shell::Runtime& ui, shell::ProgramState& state);

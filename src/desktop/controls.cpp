@@ -11,6 +11,7 @@
 #include "program/texts.h"
 #include "program/units.h"
 #include "shell/events.h"
+#include "text/ascii.h"
 #include "text/gbk.h"
 
 namespace desktop {
@@ -24,10 +25,6 @@ constexpr int kVolumeSteps = 20;
 
 media::MediaPlayer& media(shell::Runtime& ui) {
   return ui.media_player(u::kMediaPlayer);
-}
-
-bool is_url(const std::string& s) {
-  return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
 }
 
 // A desktop's file name (path or file:// URL) as a path, "" for anything else.
@@ -153,7 +150,7 @@ bool open_files(shell::Runtime& ui, shell::ProgramState& state,
   for (const std::string& file : files) {
     std::string name;
     std::string utf8;
-    if (is_url(file)) {
+    if (text::is_web_url(file)) {
       utf8 = file;
       name = file_name_of(QUrl(QString::fromStdString(file)).path().toStdString());
     } else {

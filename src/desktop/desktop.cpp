@@ -101,6 +101,10 @@ Desktop::~Desktop() = default;
 
 void Desktop::start(const std::vector<std::string>& files) {
   Impl& d = *impl_;
+  // Reachable before the session comes back: a second launch during a slow
+  // restore hands its files over instead of starting a second player.
+  d.instance.listen();
+  d.mpris.start();
   d.restore();
   if (!files.empty()) open_files(d.ui, d.state, files);
   // The close label ends the program: the session is written first.
@@ -111,9 +115,7 @@ void Desktop::start(const std::vector<std::string>& files) {
   });
   QObject::connect(&d.save_timer, &QTimer::timeout, [&d] { d.save(); });
   d.save_timer.start(kSessionSaveMs);
-  d.instance.listen();
   d.keyboard.start();
-  d.mpris.start();
   d.tray.add_last();
   d.tray.update();
   QObject::connect(&d.tip_timer, &QTimer::timeout, [&d] { d.tray.update(); });

@@ -9,6 +9,7 @@
 #include "media/media_player.h"
 #include "program/texts.h"
 #include "program/units.h"
+#include "text/ascii.h"
 #include "text/gbk.h"
 
 namespace desktop {
@@ -25,8 +26,7 @@ std::string trimmed(std::string s) {
 
 std::string url_of(const std::string& source_gbk) {
   if (source_gbk.empty()) return {};
-  if (source_gbk.rfind("http://", 0) == 0 || source_gbk.rfind("https://", 0) == 0)
-    return source_gbk;
+  if (text::is_web_url(source_gbk)) return source_gbk;
   // Asked on every poll of the desktop's controls; the track changes seldom.
   static std::string last_source, last_url;
   if (source_gbk == last_source) return last_url;

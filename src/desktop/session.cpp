@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "catalogue/completion.h"
+#include "catalogue/intents.h"
 #include "catalogue/local_tracks.h"
 #include "catalogue/lyric.h"
 #include "catalogue/online_play.h"
+#include "catalogue/playback.h"
 #include "catalogue/tab_lists.h"
 #include "desktop/controls.h"
 #include "media/media_player.h"
@@ -89,6 +92,7 @@ void restore_local_track(shell::Runtime& ui, shell::ProgramState& state, const K
   const int entry = local_entry_of(ui, state, path);
   if (entry < 0) return;
   ui.set_number(u::kLocalList, Prop::current_index, entry);
+  catalogue::begin_local_play();
   if (!ui.media_player(u::kMediaPlayer).open(path)) return;
   if (!wait_paused(ui, ui.list_text(u::kLocalList, entry), number_of(s, "track.position", 0)))
     return;
@@ -101,15 +105,40 @@ void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const K
   if (row < 0 || row >= ui.row_count(u::kQueueList)) return;
   const int r = static_cast<int>(row);
   ui.set_number(u::kQueueList, Prop::current_index, r);
+  // The restore is a play intent like a click: a track the user picks while
+  // it is on its way wins, and the restored one never replaces it.
+  const auto ticket = catalogue::intents().play.begin();
   const std::string rid = ui.cell(u::kQueueList, r, catalogue::kColumnRid);
-  const std::string link = catalogue::resolve_play_link(ui, state, rid);
-  if (link.empty() || !ui.media_player(u::kMediaPlayer).open(link)) return;
-  if (!wait_paused(ui, ui.cell(u::kQueueList, r, catalogue::kColumnSong),
-                   number_of(s, "track.position", 0)))
-    return;
-  catalogue::show_online_lyric(ui, state, rid);
-  catalogue::show_cover(ui, ui.cell(u::kQueueList, r, catalogue::kColumnPicture));
-  ui.set_number(u::kLyricSecondsTimer, Prop::interval, kLyricTickMs);
+  const std::string entry = ui.cell(u::kQueueList, r, catalogue::kColumnSong);
+  const std::string picture = ui.cell(u::kQueueList, r, catalogue::kColumnPicture);
+  const long long position = number_of(s, "track.position", 0);
+  const auto current = [ticket] { return catalogue::intents().play.current(ticket); };
+  catalogue::resolve_play_link(
+      ui, state, rid,
+      [&ui, &state, ticket, current, rid, entry, picture, position](std::string link,
+                                                                    net::Failure) {
+        if (!current()) return;
+        if (link.empty()) {
+          catalogue::intents().play.finish(ticket);
+          return;
+        }
+        ui.media_player(u::kMediaPlayer)
+            .open_stream(
+                link, catalogue::while_alive(ui, [&ui, &state, ticket, current, rid, entry, picture,
+                                                  position](bool opened) {
+                  if (!current()) {
+                    if (opened) ui.media_player(u::kMediaPlayer).close();
+                    return;
+                  }
+                  catalogue::intents().play.finish(ticket);
+                  if (!opened || !wait_paused(ui, entry, position)) return;
+                  catalogue::show_online_lyric(ui, state, rid, ticket, [&ui, picture, ticket] {
+                    catalogue::show_cover(ui, picture, ticket, [&ui] {
+                      ui.set_number(u::kLyricSecondsTimer, Prop::interval, kLyricTickMs);
+                    });
+                  });
+                }));
+      });
 }
 
 void restore_window(shell::Runtime& ui, const KeyValues& s) {

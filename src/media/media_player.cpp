@@ -37,12 +37,6 @@ std::string_view last_chars(std::string_view text, std::size_t count) {
   return text.substr(starts[starts.size() - count]);
 }
 
-// A stream waits on the network until its first bytes arrive.
-bool is_stream(std::string_view file) {
-  const std::string head = text::ascii_lowercase(file.substr(0, 8));
-  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
-}
-
 long long number_of(const std::string& reply) {
   return std::strtoll(reply.c_str(), nullptr, 10);
 }
@@ -107,7 +101,7 @@ bool MediaPlayer::open(std::string_view file) {
   supersede_open();
   const OpenRequest request = begin_open(file);
   // A stream is opened through open_stream only: here it would block.
-  const bool ok = !is_stream(file) && engine_->open(request);
+  const bool ok = !text::is_web_url(file) && engine_->open(request);
   if (ok) show_video();
   return ok;
 }
@@ -115,7 +109,7 @@ bool MediaPlayer::open(std::string_view file) {
 void MediaPlayer::open_stream(std::string url, std::function<void(bool)> done) {
   const std::uint64_t number = supersede_open();
   const OpenRequest request = begin_open(url);
-  if (!is_stream(url)) {
+  if (!text::is_web_url(url)) {
     // Not a stream: nothing to wait for, but the answer still comes later,
     // as every stream's does.
     platform::post_to_window([done = std::move(done)] { done(false); });

@@ -20,6 +20,7 @@ WindowLoop* g_loop = nullptr;
 bool g_loop_removed = false;
 std::thread::id g_window_thread;
 std::list<Worker> g_workers;
+int g_posted = 0;  // calls posted through the loop and not run yet
 
 // Joins the workers that have finished; called with g_mutex held, so the
 // threads joined here no longer touch it.
@@ -55,10 +56,21 @@ void post_to_window(std::function<void()> call) {
     if (g_loop_removed) return;
     loop = g_loop;
   }
-  if (loop)
-    loop->post(std::move(call));
-  else
+  if (!loop) {
     call();
+    return;
+  }
+  {
+    std::lock_guard lock(g_mutex);
+    ++g_posted;
+  }
+  loop->post([call = std::move(call)] {
+    {
+      std::lock_guard lock(g_mutex);
+      --g_posted;
+    }
+    call();
+  });
 }
 
 void run_in_background(std::function<void()> work, std::function<void()> cancel) {
@@ -93,11 +105,11 @@ void end_background_work() {
   for (Worker& worker : workers) worker.thread.join();
 }
 
-int background_workers() {
+bool background_idle() {
   std::lock_guard lock(g_mutex);
-  int running = 0;
-  for (const Worker& worker : g_workers) running += worker.done ? 0 : 1;
-  return running;
+  for (const Worker& worker : g_workers)
+    if (!worker.done) return false;
+  return g_posted == 0;
 }
 
 }  // namespace platform

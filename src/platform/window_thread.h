@@ -56,7 +56,8 @@ void run_then(std::function<Result()> work, std::function<void(Result)> done,
 // workers. Calls they post afterwards are dropped.
 void end_background_work();
 
-// The number of workers still running (for tests).
-int background_workers();
+// True when no work runs in the background and no posted call waits: what
+// was asked for has come back (for tests, which wait for it).
+bool background_idle();
 
 }  // namespace platform

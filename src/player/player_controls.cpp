@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "catalogue/completion.h"
+#include "catalogue/intents.h"
 #include "catalogue/online_play.h"
 #include "catalogue/playback.h"
 #include "catalogue/status_text.h"
@@ -12,6 +14,7 @@
 #include "player/time_text.h"
 #include "program/texts.h"
 #include "program/units.h"
+#include "text/ascii.h"
 
 namespace player {
 namespace {
@@ -64,9 +67,22 @@ void show_lyric_window(shell::Runtime& ui) {
   ui.load_window(u::kLyricWindowId, u::kMainWindowId);
 }
 
-// Opens the track at 1-based `position` of local_song_paths.
-void open_path(shell::Runtime& ui, const shell::ProgramState& state, long long position) {
-  media(ui).open(state.local_song_paths.at(position));
+// Opens the track at 1-based `position` of local_song_paths, then `then`
+// starts it. A file opens at once; a web address given on the command line
+// opens on a worker, and `then` runs when it has (unless the user asked for
+// another track meanwhile).
+void open_path(shell::Runtime& ui, const shell::ProgramState& state, long long position,
+               std::function<void()> then) {
+  const std::string& path = state.local_song_paths.at(position);
+  if (!text::is_web_url(path)) {
+    media(ui).open(path);
+    then();
+    return;
+  }
+  const auto ticket = catalogue::intents().play.begin();
+  media(ui).open_stream(path, catalogue::while_alive(ui, [ticket, then = std::move(then)](bool) {
+                          if (catalogue::intents().play.current(ticket)) then();
+                        }));
 }
 
 long long entry_value(shell::Runtime& ui, int entry) {
@@ -98,9 +114,8 @@ void play_pause_continue_local(shell::Runtime& ui, shell::ProgramState& state) {
       choose_folder(ui, state);
       return;
     }
-    open_path(ui, state, 1);
     ui.set_number(u::kLocalList, Prop::current_index, 0);
-    start_local_playback(ui, state);
+    open_path(ui, state, 1, [&ui, &state] { start_local_playback(ui, state); });
     return;
   }
   std::string caption = state_caption(ui);
@@ -108,9 +123,9 @@ void play_pause_continue_local(shell::Runtime& ui, shell::ProgramState& state) {
     pause_or_continue(ui, caption, ui.list_text(u::kLocalList, selected));
     return;
   }
-  open_path(ui, state, entry_value(ui, selected));
   ui.set_number(u::kLocalList, Prop::current_index, selected);
-  start_local_playback(ui, state);
+  open_path(ui, state, entry_value(ui, selected),
+            [&ui, &state] { start_local_playback(ui, state); });
 }
 
 void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
@@ -137,14 +152,10 @@ void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   const int selected = selected_entry(ui);
   const std::string entry = selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected);
   catalogue::begin_local_play();
-  catalogue::start_track(
-      ui, entry,
-      [&] {
-        load_local_lyrics(ui, state);
-        choose_lyric_timer(ui);
-        return true;
-      },
-      std::nullopt);
+  catalogue::begin_track(ui);
+  load_local_lyrics(ui, state);
+  choose_lyric_timer(ui);
+  catalogue::finish_track(ui, entry, std::nullopt);
   // Nothing opened: say so (the play tick moves on to the next entry).
   if (media(ui).position_ms() < 0)
     ui.set_text(u::kNowPlayingLabel, Prop::caption, catalogue::cannot_play_text(entry));
@@ -176,8 +187,8 @@ void pause_button_clicked(shell::Runtime& ui, shell::ProgramState& state) {
 void play_local_entry(shell::Runtime& ui, shell::ProgramState& state) {
   int selected = selected_entry(ui);
   if (selected < 0 || state.local_song_paths.empty()) return;
-  open_path(ui, state, entry_value(ui, selected));
-  start_local_playback(ui, state);
+  open_path(ui, state, entry_value(ui, selected),
+            [&ui, &state] { start_local_playback(ui, state); });
   show_pause_button(ui);
 }
 
@@ -194,16 +205,15 @@ void next_track(shell::Runtime& ui, shell::ProgramState& state) {
     if (state.local_song_paths.empty()) return;
     int selected = selected_entry(ui);
     int target = 0;
+    long long position = 1;
     if (selected != -1 && selected + 1 != ui.list_count(u::kLocalList)) {
       // The path after the entry's own, not the next entry's value: the same
       // while the list is in adding order, and what the program has always played.
-      open_path(ui, state, entry_value(ui, selected) + 1);
+      position = entry_value(ui, selected) + 1;
       target = selected + 1;
-    } else {
-      open_path(ui, state, 1);
     }
     ui.set_number(u::kLocalList, Prop::current_index, target);
-    start_local_playback(ui, state);
+    open_path(ui, state, position, [&ui, &state] { start_local_playback(ui, state); });
   } else {
     return;
   }
@@ -221,14 +231,14 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
   } else if (page == kLocalPage) {
     if (state.local_song_paths.empty()) return;
     int selected = selected_entry(ui);
+    long long position = static_cast<long long>(state.local_song_paths.size());
     if (selected > 0) {
-      open_path(ui, state, entry_value(ui, selected) - 1);
+      position = entry_value(ui, selected) - 1;
       ui.set_number(u::kLocalList, Prop::current_index, selected - 1);
     } else {
-      open_path(ui, state, static_cast<long long>(state.local_song_paths.size()));
       ui.set_number(u::kLocalList, Prop::current_index, ui.list_count(u::kLocalList) - 1);
     }
-    start_local_playback(ui, state);
+    open_path(ui, state, position, [&ui, &state] { start_local_playback(ui, state); });
   } else {
     return;
   }
@@ -236,9 +246,10 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
-  // While a stream's open waits nothing is open yet: a tick would take the
-  // empty player for an ended track and move on, superseding the user's pick.
-  if (ticking_ || media(ui).opening()) return;
+  // While a track's link or stream is on its way nothing is open yet: a tick
+  // would take the empty player for an ended track and move on, superseding
+  // the user's pick.
+  if (ticking_ || media(ui).opening() || catalogue::intents().play.pending()) return;
   ticking_ = true;
   struct Done {
     bool& flag;

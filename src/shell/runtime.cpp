@@ -425,8 +425,21 @@ void Runtime::popup_menu(UnitRef menu) {
     if (!on_menu || !chosen->action->isVisible() || !chosen->action->isEnabled() ||
         chosen->action->isSeparator())
       item = 0;
-  } else if (QAction* chosen = u->menu->exec(QCursor::pos())) {
-    item = chosen->data().toUInt();
+  } else {
+    // Shown without waiting for the choice: a chosen item raises its event
+    // when it is chosen, from the window's own loop.
+    QMenu* shown = u->menu;
+    if (!shown->property("tunewell_popup").toBool()) {
+      shown->setProperty("tunewell_popup", true);
+      QObject::connect(shown, &QMenu::triggered, shown,
+                       [impl = impl_.get(), menu](QAction* chosen) {
+                         const UnitId id = chosen->data().toUInt();
+                         if (id != 0 && impl->window(menu.window))
+                           impl->raise({menu.window, id}, kMenuSelected, {});
+                       });
+    }
+    shown->popup(QCursor::pos());
+    return;
   }
   if (item == 0 || !impl_->window(menu.window)) return;
   impl_->raise({menu.window, item}, kMenuSelected, {});

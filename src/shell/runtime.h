@@ -161,8 +161,8 @@ class Runtime {
   void rows_clear(UnitRef view);
 
   // --- menus
-  // Pops the menu up at the mouse position and blocks until the user chose or
-  // dismissed it; a chosen item raises its selected event before this returns.
+  // Pops the menu up at the mouse position and returns at once; an item the
+  // user chooses raises its selected event then.
   void popup_menu(UnitRef menu);
   // For tests, as ScriptedDialogs is for dialogs: popup menus are not shown;
   // `choose` gets the menu (its items' captions are readable then) and returns
@@ -185,9 +185,15 @@ class Runtime {
   // cancel keeps the one before. True when the user confirmed.
   bool show_open_dialog(UnitRef dialog);
 
+  // --- completions
+  // Expires when the runtime goes: a completion that arrives later (a reply,
+  // a stream's open) holds this and does nothing then.
+  std::weak_ptr<const void> lifetime() const { return life_; }
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  std::shared_ptr<const void> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace shell

@@ -15,4 +15,12 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool is_web_url(std::string_view text) {
+  const auto starts = [text](std::string_view scheme) {
+    return text.size() >= scheme.size() &&
+           equal_ignoring_case(text.substr(0, scheme.size()), scheme);
+  };
+  return starts("http://") || starts("https://");
+}
+
 }  // namespace text

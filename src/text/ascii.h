@@ -25,5 +25,8 @@ inline bool is_ascii(std::string_view text) {
 std::string ascii_lowercase(std::string_view text);
 // True when `a` and `b` differ at most in the case of ASCII letters.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
+// True when `text` starts with "http://" or "https://" in any case: a web
+// address, which streams, rather than a file.
+bool is_web_url(std::string_view text);
 
 }  // namespace text

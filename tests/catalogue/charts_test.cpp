@@ -98,6 +98,7 @@ TEST_F(Charts, EightyEntriesFillEightyRowsInReplyOrderAndNoMore) {
     setenv("TUNEWELL_KUWO_WEB_BASE", web.base_url().c_str(), 1);
     ui->rows_clear(units::kChartSoaringList);
     catalogue::load_chart(*ui, 93, "r", units::kChartSoaringList);
+    settle();
     const auto rows = this->rows(units::kChartSoaringList);
     ASSERT_EQ(static_cast<int>(rows.size()), c.rows) << c.entries;
     for (int i = 0; i < c.rows; ++i)
@@ -124,7 +125,7 @@ TEST_F(Charts, AnUnreachableEndpointSaysSoInBothChartsAndTheProgramStarts) {
   // The status line is no track: a double-click queues nothing.
   show_tab(2);
   select_row(units::kChartSoaringList, 0);
-  ui->raise(units::kChartSoaringList, shell::kDoubleClick);
+  act(units::kChartSoaringList, shell::kDoubleClick);
   EXPECT_EQ(ui->row_count(units::kQueueList), 0);
 }
 
@@ -145,6 +146,7 @@ TEST_F(Charts, ARefusedReplyLeavesItsChartEmptyABrokenOneSaysSoAndTheOtherLoads)
   broken.route("/api/www/bang/bang/musicList", cut);
   setenv("TUNEWELL_KUWO_WEB_BASE", broken.base_url().c_str(), 1);
   catalogue::load_chart(*ui, 93, "r", units::kChartSoaringList);
+  settle();
   EXPECT_EQ(rows(units::kChartSoaringList), status_only("无法读取回复：127.0.0.1"));
 }
 

@@ -43,7 +43,7 @@ class Download : public MainWindowTest {
   void download_row(int row) {
     show_tab(0);
     select_row(units::kSearchList, row);
-    ui->raise(units::kMenuDownload, shell::kMenuSelected);
+    act(units::kMenuDownload, shell::kMenuSelected);
     finish_downloads();
   }
   int put_row(const std::string& rid, const std::string& song, const std::string& singer) {
@@ -246,6 +246,7 @@ TEST_F(DownloadFailures, ChartNamesAreTextInTheRowTheFileAndTheListOnce) {
   link_to(R"({"data":")" + server.base_url() + R"(/good.mp3"})");
   setenv("TUNEWELL_KUWO_WEB_BASE", server.base_url().c_str(), 1);
   catalogue::load_chart(*ui, 93, "r", units::kChartSoaringList);
+  settle();
   ASSERT_EQ(ui->row_count(units::kChartSoaringList), 1);
   EXPECT_EQ(row(units::kChartSoaringList, 0),
             (std::vector<std::string>{"7", "Golden Hour", "Lin & Wei/Mia's", "03:10",
@@ -255,7 +256,7 @@ TEST_F(DownloadFailures, ChartNamesAreTextInTheRowTheFileAndTheListOnce) {
   for (int time = 0; time < 2; ++time) {
     show_tab(2);
     select_row(units::kChartSoaringList, 0);
-    ui->raise(units::kMenuDownload, shell::kMenuSelected);
+    act(units::kMenuDownload, shell::kMenuSelected);
     finish_downloads();
   }
   EXPECT_EQ(files_under(folder), (std::set<std::string>{"Golden Hour - Lin & Wei_Mia's.mp3",
@@ -270,7 +271,7 @@ TEST_F(DownloadFailures, ATrackListedByTheScanIsNotListedAgainByItsDownload) {
   write_file(folder / "X - Y.mp3", "old");
   remember_folder(folder.string() + "/");  // as a cancelled first prompt leaves it
   state.music_folder = gbk(folder.string() + "/");
-  ui->raise(units::kMenuRefresh, shell::kMenuSelected);
+  act(units::kMenuRefresh, shell::kMenuSelected);
   ASSERT_EQ(local_list(), (std::vector<std::string>{"X - Y=1"}));
   download_row(put_row("1", "X", "Y"));
   EXPECT_EQ(read_file(folder / "X - Y.mp3"), "ID3 new track bytes");

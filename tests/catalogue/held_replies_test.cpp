@@ -205,8 +205,8 @@ TEST_F(HeldReplies, ASecondSearchWhileTheFirstIsHeldShowsOnlyItsOwnRows) {
          ui->raise(units::kSearchModeButton, shell::kButtonClicked);
          EXPECT_EQ(server.request_count(), 1u);
          type_keyword("B");
-         press_enter();
-         EXPECT_EQ(rows(units::kSearchList).size(), 1u);
+         ui->raise(units::kSearchBox, shell::kKeyDown, {13, 0, 0});
+         serve_until([&] { return rows(units::kSearchList).size() == 1u; });
          checked = true;
          server.open_gate("search-A");
        });
@@ -218,7 +218,7 @@ TEST_F(HeldReplies, ASecondSearchWhileTheFirstIsHeldShowsOnlyItsOwnRows) {
             (std::vector<std::vector<std::string>>{{"1", "B", "S", "01:00", ""}}));
   EXPECT_EQ(server.request_count(), 2u);
   // The next page belongs to B.
-  ui->raise(units::kSearchModeButton, shell::kButtonClicked);
+  act(units::kSearchModeButton, shell::kButtonClicked);
   EXPECT_EQ(query_value(server.requests().back().target(), "key"), "%42");
   EXPECT_EQ(query_value(server.requests().back().target(), "pageNo"), "2");
 }
@@ -233,12 +233,12 @@ TEST_F(HeldReplies, TheLastTrackAskedForPlaysWhileAnEarlierLinkIsHeld) {
          EXPECT_TRUE(window_answers());
          select_row(units::kQueueList, 1);
          ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
-         EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Two - B");
+         serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
          checked = true;
          server.open_gate("link-1");
        });
   select_row(units::kQueueList, 0);
-  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   EXPECT_TRUE(checked);
   // The held link arrived after and was dropped: track two plays on.
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Two - B");
@@ -279,17 +279,17 @@ TEST_F(HeldReplies, WhileAStreamOpensTheWindowAnswersAndTheLastTrackPlays) {
          EXPECT_EQ(server.request_count(), 2u);  // link 1, its stream
          select_row(units::kQueueList, 1);
          ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
-         EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Two - B");
+         serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
          EXPECT_EQ(media.file(), server.base_url() + "/track-2.mp3");
          EXPECT_FALSE(media.opening());
          checked = true;
        });
   select_row(units::kQueueList, 0);
-  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   ASSERT_TRUE(checked);
   // The first track's stream, let go now, plays nowhere: track two plays on.
   server.open_gate("media-1");
-  shell::Application::process_events(300);
+  settle();
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Two - B");
   EXPECT_EQ(media.file(), server.base_url() + "/track-2.mp3");
   EXPECT_GE(media.position_ms(), 0);
@@ -318,7 +318,7 @@ TEST_F(HeldReplies, ClearingTheListWhileAStreamIsHeldStopsThePlayer) {
          checked = true;
        });
   select_row(units::kQueueList, 0);
-  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   ASSERT_TRUE(checked);
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "欢迎使用");
   EXPECT_FALSE(ui->media_player(units::kMediaPlayer).opening());
@@ -405,7 +405,7 @@ TEST_F(HeldReplies, AQueueWhoseLinksFailAsksOncePerRowThenStops) {
   queue_row("3", "Three - C");
   server.clear_requests();
   select_row(units::kQueueList, 0);
-  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   EXPECT_EQ(requests_to("/api/music/link"), 3u);
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "无法播放：Three - C");
   EXPECT_EQ(ui->number(units::kPlayTimer, Prop::interval), 0);
@@ -414,6 +414,7 @@ TEST_F(HeldReplies, AQueueWhoseLinksFailAsksOncePerRowThenStops) {
   EXPECT_EQ(server.request_count(), 3u);
   // The next and play buttons try one pass again, never more.
   ui->invoke(shell::HandlerId::next_track);
+  settle();
   EXPECT_LE(server.request_count(), 6u);
 }
 
@@ -436,6 +437,7 @@ TEST_F(HeldReplies, TicksWhileTheNextTracksLinkIsHeldAskForNothingMore) {
          server.open_gate("link-2");
        });
   ui->invoke(shell::HandlerId::play_tick);
+  settle();
   EXPECT_TRUE(checked);
   EXPECT_EQ(server.requests().front().target(), "/api/music/link?rid=2");
 }

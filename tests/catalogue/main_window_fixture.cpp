@@ -6,6 +6,7 @@
 #include "catalogue/download_queue.h"
 #include "catalogue/handlers.h"
 #include "net/http_request.h"
+#include "platform/window_thread.h"
 #include "player/handlers.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
@@ -45,6 +46,16 @@ void MainWindowTest::start(const std::string& catalogue, const std::string& kuwo
   player::register_handlers(*ui, state);
   ASSERT_TRUE(ui->load_window(shell::units::kMainWindowId));
   shell::Application::process_events();
+  settle();
+}
+
+void MainWindowTest::settle() {
+  serve_until([] { return platform::background_idle(); });
+}
+
+void MainWindowTest::act(shell::UnitRef unit, shell::EventId event, const shell::EventArgs& args) {
+  ui->raise(unit, event, args);
+  settle();
 }
 
 void MainWindowTest::type_keyword(std::string_view text) {
@@ -52,7 +63,7 @@ void MainWindowTest::type_keyword(std::string_view text) {
 }
 
 void MainWindowTest::press_key(int key_code) {
-  ui->raise(shell::units::kSearchBox, shell::kKeyDown, {key_code, 0, 0});
+  act(shell::units::kSearchBox, shell::kKeyDown, {key_code, 0, 0});
 }
 
 void MainWindowTest::show_tab(int page) {

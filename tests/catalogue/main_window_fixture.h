@@ -37,9 +37,14 @@ class MainWindowTest : public ::testing::Test {
   void start(const std::string& catalogue, const std::string& kuwo_web,
              const std::string& kuwo_mobile);
 
-  // The user's actions.
+  // The user's actions. Those that ask for something (a key, start) return
+  // once the window has what they asked for: every reply has come back.
   void type_keyword(std::string_view utf8_text);  // replaces the search box text
   void press_key(int key_code);
+  // Raises `event` on `unit` as the user would, then settles.
+  void act(shell::UnitRef unit, shell::EventId event, const shell::EventArgs& args = {});
+  // Serves events until nothing runs in the background and no completion waits.
+  void settle();
   void press_enter() { press_key(13); }
   void show_tab(int page);
   void select_row(shell::UnitRef view, int row);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,14 +82,14 @@ TEST_F(OnlinePlay, DoubleClicksCopySearchAndChartRowsIntoTheQueueWithoutPlaying)
   const auto found = row(units::kSearchList, 0);
   show_tab(0);
   select_row(units::kSearchList, 0);
-  ui->raise(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
-  ui->raise(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
   EXPECT_EQ(ui->number(units::kPages, Prop::current_index), 1);
   ASSERT_EQ(ui->row_count(units::kChartDouyinList), 2);
   show_tab(1);
   select_row(units::kChartDouyinList, 1);
   const auto charted = row(units::kChartDouyinList, 1);
-  ui->raise(units::kChartDouyinList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kChartDouyinList, shell::kDoubleClick, {5, 5, 0});
 
   const auto queue = rows(units::kQueueList);
   ASSERT_EQ(queue.size(), 3u);
@@ -102,7 +103,7 @@ TEST_F(OnlinePlay, DoubleClicksCopySearchAndChartRowsIntoTheQueueWithoutPlaying)
 
   // A double-click beside the rows adds nothing.
   select_row(units::kChartDouyinList, -1);
-  ui->raise(units::kChartDouyinList, shell::kDoubleClick, {5, 400, 0});
+  act(units::kChartDouyinList, shell::kDoubleClick, {5, 400, 0});
   EXPECT_EQ(ui->row_count(units::kQueueList), 3);
 }
 
@@ -110,10 +111,10 @@ TEST_F(OnlinePlay, QueueDoubleClickShowsTheCoverThenPlaysAudiblyWithLyricAndCove
   REQUIRE_SOUND_SERVER();
   unsetenv("TUNEWELL_AUDIO_SINK");  // into the sound server's null sink
   select_row(units::kSearchList, 0);
-  ui->raise(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
   requests_since_last();
   select_row(units::kQueueList, 0);
-  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
 
   EXPECT_EQ(requests_since_last(),
             (std::vector<std::string>{"/cover/", "/api/music/link", "/newh5/singles/songinfoandlrc",
@@ -143,7 +144,7 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
   show_tab(0);
   select_row(units::kSearchList, 0);
   requests_since_last();
-  ui->raise(units::kMenuListen, shell::kMenuSelected);
+  act(units::kMenuListen, shell::kMenuSelected);
 
   EXPECT_EQ(requests_since_last(), (std::vector<std::string>{"/api/music/link", "/cover/",
                                                              "/newh5/singles/songinfoandlrc"}));
@@ -160,7 +161,7 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
 
   // Nothing selected: nothing happens.
   select_row(units::kSearchList, -1);
-  ui->raise(units::kMenuListen, shell::kMenuSelected);
+  act(units::kMenuListen, shell::kMenuSelected);
   EXPECT_TRUE(requests_since_last().empty());
   media.close();
 }
@@ -171,7 +172,7 @@ TEST_F(OnlinePlay, AnUnknownTrackSaysItCannotPlayAndAsksForNothingMore) {
   ui->cell_set(units::kQueueList, r, 1, catalogue_test::gbk("Gone - Nobody"));
   select_row(units::kQueueList, r);
   requests_since_last();
-  ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   EXPECT_EQ(state.play_link, "");
   EXPECT_TRUE(state.lyric_pieces.empty());
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "无法播放：Gone - Nobody");
@@ -187,6 +188,14 @@ class HostileService : public MainWindowTest {
   void SetUp() override {
     start(links.base_url(), catalogue_test::dead_base(), catalogue_test::dead_base());
   }
+  // The link the window is handed once the reply has come.
+  std::string resolved(std::string_view rid) {
+    std::optional<std::string> link;
+    catalogue::resolve_play_link(*ui, state, rid,
+                                 [&link](std::string got, net::Failure) { link = got; });
+    serve_until([&link] { return link.has_value(); });
+    return link.value_or("(none)");
+  }
   RecordingServer links;
 };
 
@@ -197,12 +206,12 @@ TEST_F(HostileService, PlayLinksThatAreNotHttpAreRefused) {
   for (const std::string& link :
        std::vector<std::string>{"file://" + file, "File:" + file, file, "ftp://x/a.mp3"}) {
     links.route("/api/music/link", Reply::text(R"({"code":200,"data":")" + link + R"("})"));
-    EXPECT_EQ(catalogue::resolve_play_link(*ui, state, "1"), "") << link;
+    EXPECT_EQ(resolved("1"), "") << link;
     EXPECT_EQ(state.play_link, "") << link;
   }
   const std::string web = links.base_url() + "/music/a.mp3";
   links.route("/api/music/link", Reply::text(R"({"code":200,"data":")" + web + R"("})"));
-  EXPECT_EQ(catalogue::resolve_play_link(*ui, state, "1"), web);
+  EXPECT_EQ(resolved("1"), web);
 }
 
 // The lyric endpoint's replies as the lyric display receives them.
@@ -241,7 +250,9 @@ TEST_F(OnlineLyric, PiecesFollowTheReplyAndAFailedOrEmptyLyricLeavesNone) {
     ui->list_add(units::kLyricLinesList, "old", 0);
     lyrics.clear_requests();
     lyrics.route("/newh5/singles/songinfoandlrc", c.reply);
-    catalogue::show_online_lyric(*ui, state, "94239");
+    bool shown = false;
+    catalogue::show_online_lyric(*ui, state, "94239", std::nullopt, [&shown] { shown = true; });
+    serve_until([&shown] { return shown; });
     std::vector<std::string> pieces;
     for (const auto& p : state.lyric_pieces.items()) pieces.push_back(catalogue_test::utf8(p));
     EXPECT_EQ(pieces, c.pieces) << c.what;
@@ -273,15 +284,20 @@ TEST_F(OnlineLyric, CoverPicturesAreShownAndABadOrMissingOneClearsTheBox) {
       {"/cover.jpg", true}, {"/page.jpg", false}, {"/gone.jpg", false},
       {"", false},          {"dead", false},      {"file", false},
   };
+  const auto show_cover = [this](const std::string& url) {
+    bool done = false;
+    catalogue::show_cover(*ui, url, std::nullopt, [&done] { done = true; });
+    serve_until([&done] { return done; });
+  };
   for (const auto& c : cases) {
-    catalogue::show_cover(*ui, png);
+    show_cover(png);
     ASSERT_FALSE(shown().empty());
     // A picture that exists on disk, named by a link that is not http(s).
     const std::string url = c.url == "dead"   ? catalogue_test::dead_base() + "/a.jpg"
                             : c.url == "file" ? "FILE://" + (images.path() / "cover.png").string()
                             : c.url.empty()   ? ""
                                               : lyrics.base_url() + c.url;
-    catalogue::show_cover(*ui, url);
+    show_cover(url);
     EXPECT_EQ(!shown().empty(), c.shows) << c.url;
   }
 }

@@ -60,8 +60,8 @@ class PopupSearch : public MainWindowTest {
   }
   std::vector<std::string> right_click(shell::UnitRef list) {
     PopupWatch watch;
-    ui->raise(list, shell::kRightDown, {10, 10, 0});
-    EXPECT_TRUE(watch.seen());
+    act(list, shell::kRightDown, {10, 10, 0});
+    serve_until([&watch] { return watch.seen(); });
     return watch.captions();
   }
   RecordingServer catalogue;
@@ -114,7 +114,7 @@ TEST_F(PopupSearch, SearchBySongOrSingerFromEachListStartsANewSearchOnPageZero) 
     show_tab(c.page);
     select_row(c.list, 1);
     right_click(c.list);
-    ui->raise(c.item, shell::kMenuSelected);
+    act(c.item, shell::kMenuSelected);
     ASSERT_EQ(catalogue.request_count(), 1u) << c.searched;
     const auto request = catalogue.requests()[0];
     EXPECT_EQ(key_of(request), encoded(c.searched));
@@ -130,8 +130,8 @@ TEST_F(PopupSearch, WithoutASelectedRowTheSearchItemsDoNothing) {
   show_tab(1);
   select_row(units::kChartDouyinList, -1);
   EXPECT_EQ(right_click(units::kChartDouyinList)[2], "搜索:");
-  ui->raise(units::kMenuSearchSong, shell::kMenuSelected);
-  ui->raise(units::kMenuSearchSinger, shell::kMenuSelected);
+  act(units::kMenuSearchSong, shell::kMenuSelected);
+  act(units::kMenuSearchSinger, shell::kMenuSelected);
   EXPECT_EQ(catalogue.request_count(), 0u);
   EXPECT_EQ(ui->row_count(units::kSearchList), 6);
   EXPECT_EQ(ui->number(units::kTabs, shell::Prop::current_index), 1);

@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the user at a popup menu: notes the captions of the next menu
-// the runtime pops up and dismisses it, as pressing Escape would. The runtime's
-// popup blocks in its own event loop, so the watch polls from a timer.
+// the runtime pops up and dismisses it, as pressing Escape would. The popup
+// shows without waiting for the choice; the watch polls from a timer.
 #include <memory>
 #include <string>
 #include <vector>

@@ -122,15 +122,15 @@ TEST_F(Search, EnterAndTheModeButtonSkipTheHintAndAnEmptyBoxButThePictureButtonD
   // The box starts with the hint.
   EXPECT_EQ(caption_of(units::kSearchBox), "歌曲名或歌手名");
   press_enter();
-  ui->raise(units::kSearchModeButton, shell::kButtonClicked);
+  act(units::kSearchModeButton, shell::kButtonClicked);
   type_keyword("");
   press_enter();
-  ui->raise(units::kSearchModeButton, shell::kButtonClicked);
+  act(units::kSearchModeButton, shell::kButtonClicked);
   EXPECT_EQ(server.request_count(), 0u);
 
-  ui->raise(units::kSearchButton, shell::kButtonClicked);
+  act(units::kSearchButton, shell::kButtonClicked);
   type_keyword("歌曲名或歌手名");
-  ui->raise(units::kSearchButton, shell::kButtonClicked);
+  act(units::kSearchButton, shell::kButtonClicked);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(query_value(requests[0].target(), "key"), "");
@@ -143,8 +143,8 @@ TEST_F(Search, OnlyEnterSearchesAndTheModeButtonPagesOn) {
   press_key(65);  // "A"
   press_key(9);   // Tab
   EXPECT_EQ(server.request_count(), 0u);
-  ui->raise(units::kSearchModeButton, shell::kButtonClicked);
-  ui->raise(units::kSearchButton, shell::kButtonClicked);
+  act(units::kSearchModeButton, shell::kButtonClicked);
+  act(units::kSearchButton, shell::kButtonClicked);
   press_enter();
   EXPECT_EQ(sent_pages(), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(ui->row_count(units::kSearchList), 150);
