@@ -6,7 +6,6 @@
 #include "catalogue/download_queue.h"
 #include "catalogue/handlers.h"
 #include "net/http_request.h"
-#include "platform/window_thread.h"
 #include "player/handlers.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
@@ -50,7 +49,7 @@ void MainWindowTest::start(const std::string& catalogue, const std::string& kuwo
 }
 
 void MainWindowTest::settle() {
-  serve_until([] { return platform::background_idle(); });
+  testing_support::settle();
 }
 
 void MainWindowTest::act(shell::UnitRef unit, shell::EventId event, const shell::EventArgs& args) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -87,6 +89,15 @@ class MediaPlayerTest : public ::testing::Test {
     return true;
   }
 
+  // Opens a stream as the window would. These tests run no window loop, so
+  // the open completes before open_stream returns.
+  bool open_stream(const std::string& url) {
+    std::optional<bool> opened;
+    player_.open_stream(url, [&opened](bool ok) { opened = ok; });
+    EXPECT_TRUE(opened.has_value()) << "no answer from the open";
+    return opened.value_or(false);
+  }
+
   static inline testing_support::TempDir* dir_ = nullptr;
   static inline std::string song_;
   ScopedEnv sink_{"TUNEWELL_AUDIO_SINK", "fakesink sync=true"};
@@ -159,7 +170,7 @@ TEST_F(MediaPlayerTest, FailedOpensLeaveNoDevice) {
   EXPECT_FALSE(player_.play());
 
   media_test::FileServer server;
-  EXPECT_FALSE(player_.open(server.url("/missing.mp3")));
+  EXPECT_FALSE(open_stream(server.url("/missing.mp3")));
   EXPECT_EQ(player_.position_ms(), -1);
   EXPECT_EQ(player_.file(), server.url("/missing.mp3"));
 }
@@ -176,7 +187,7 @@ TEST_F(MediaPlayerTest, GbkFileNames) {
 TEST_F(MediaPlayerTest, StreamsAUrlAndSeeksInIt) {
   media_test::FileServer server;
   server.add("/api/play/123", testing_support::read_file(song_), "audio/mpeg");
-  ASSERT_TRUE(player_.open(server.url("/api/play/123")));
+  ASSERT_TRUE(open_stream(server.url("/api/play/123")));
   EXPECT_TRUE(player_.is_video()) << "a URL tail is no audio extension";
   EXPECT_EQ(player_.length_seconds(), 4);
   ASSERT_TRUE(player_.play(-1, 4242)) << "the window command succeeds too";

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTimer>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -61,15 +60,18 @@ void PlayerWindowTest::start(std::optional<std::string> folder) {
   player::register_handlers(*ui, state);
   ASSERT_TRUE(ui->load_window(u::kMainWindowId));
   shell::Application::process_events();
+  testing_support::settle();
 }
 
 void PlayerWindowTest::click(shell::UnitRef button) {
   ui->set_flag(button, shell::Prop::pressed, !ui->flag(button, shell::Prop::pressed));
   ui->raise(button, shell::kButtonClicked);
+  testing_support::settle();
 }
 
 void PlayerWindowTest::tick(shell::UnitRef timer) {
   ui->raise(timer, shell::kTimerTick);
+  testing_support::settle();
 }
 
 void PlayerWindowTest::select_entry(int index) {
@@ -79,6 +81,7 @@ void PlayerWindowTest::select_entry(int index) {
 void PlayerWindowTest::double_click_entry(int index) {
   select_entry(index);
   ui->raise(u::kLocalList, shell::kListItemDoubleClicked);
+  testing_support::settle();
 }
 
 void PlayerWindowTest::show_page(int page) {
@@ -131,12 +134,10 @@ std::string PlayerWindowTest::program_path(const std::filesystem::path& dir,
 std::optional<std::vector<MenuItem>> with_popup(const std::function<void()>& action,
                                                 const std::string& choose) {
   std::optional<std::vector<MenuItem>> seen;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    poll.stop();
+  action();
+  // The popup shows without waiting for the choice: it is up as soon as the
+  // action has returned, or it never opens.
+  if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
     seen.emplace();
     QAction* chosen = nullptr;
     for (QAction* a : menu->actions()) {
@@ -154,12 +155,8 @@ std::optional<std::vector<MenuItem>> with_popup(const std::function<void()>& act
     } else {
       menu->close();
     }
-  });
-  poll.start();
-  // A menu that never opens leaves the poll running: stop it after the action.
-  QTimer::singleShot(3000, &poll, [&] { poll.stop(); });
-  action();
-  poll.stop();
+  }
+  testing_support::settle();
   return seen;
 }
 

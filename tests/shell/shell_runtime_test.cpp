@@ -382,7 +382,7 @@ TEST_F(RuntimeTest, ListViewRowsCellsSelectionAndHiddenColumns) {
                   .testFlag(Qt::AlignHCenter));
 }
 
-TEST_F(RuntimeTest, PopupMenuRaisesTheChosenItemsEventBeforeReturning) {
+TEST_F(RuntimeTest, PopupMenuReturnsAtOnceAndRaisesTheItemChosenLater) {
   EXPECT_TRUE(ui().flag(kMenuRefresh, Prop::visible));
   EXPECT_FALSE(ui().flag(kMenuLocalSeparator1, Prop::visible));
   EXPECT_FALSE(ui().flag(kMenuLocalSeparator2, Prop::visible));
@@ -390,31 +390,38 @@ TEST_F(RuntimeTest, PopupMenuRaisesTheChosenItemsEventBeforeReturning) {
   ui().set_text(kMenuSearchSecondPart, Prop::caption, gbk(u8"搜索：晴天"));
   EXPECT_EQ(ui().text(kMenuSearchSecondPart, Prop::caption), gbk(u8"搜索：晴天"));
 
-  QString seen_caption;
-  QTimer::singleShot(50, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    for (QAction* a : menu->actions())
-      if (a->text() == QString::fromUtf8("搜索：晴天")) seen_caption = a->text();
-    for (QAction* a : menu->actions()) {
-      if (a->text() == QString::fromUtf8("刷新列表")) {
-        menu->setActiveAction(a);
-        QTest::keyClick(menu, Qt::Key_Return);
-        return;
-      }
-    }
-  });
+  // The menu is up when the call returns, and nothing is chosen yet.
   ui().popup_menu(kLocalMenu);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(rec_.calls().empty());
+  QString seen_caption;
+  for (QAction* a : menu->actions())
+    if (a->text() == QString::fromUtf8("搜索：晴天")) seen_caption = a->text();
   EXPECT_EQ(seen_caption, QString::fromUtf8("搜索：晴天"));
+  for (QAction* a : menu->actions())
+    if (a->text() == QString::fromUtf8("刷新列表")) menu->setActiveAction(a);
+  QTest::keyClick(menu, Qt::Key_Return);
   ASSERT_EQ(rec_.calls().size(), 1u);
   EXPECT_EQ(rec_.calls()[0].handler, HandlerId::refresh_list);
 
+  // Shown again, the item raises once more, never twice.
+  rec_.clear();
+  ui().popup_menu(kLocalMenu);
+  menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  for (QAction* a : menu->actions())
+    if (a->text() == QString::fromUtf8("刷新列表")) menu->setActiveAction(a);
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_EQ(rec_.calls().size(), 1u);
+
   // Dismissed without a choice: nothing.
   rec_.clear();
-  QTimer::singleShot(50, [] {
-    if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
-  });
   ui().popup_menu(kNetMenu);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  QTest::keyClick(popup, Qt::Key_Escape);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(rec_.calls().empty());
 }
 

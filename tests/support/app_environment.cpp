@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
+#include "platform/window_thread.h"
 #include "shell/application.h"
 #include "text/gbk.h"
 
@@ -34,6 +36,18 @@ std::string gbk(std::string_view text) {
 }
 std::string utf8(std::string_view text) {
   return text::gbk_to_utf8(text);
+}
+
+bool settle() {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!platform::background_idle()) {
+    if (std::chrono::steady_clock::now() > limit) {
+      ADD_FAILURE() << "what was asked for never came back";
+      return false;
+    }
+    shell::Application::process_events(5);
+  }
+  return true;
 }
 
 }  // namespace testing_support

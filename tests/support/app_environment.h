@@ -11,4 +11,9 @@ namespace testing_support {
 std::string gbk(std::string_view utf8);
 std::string utf8(std::string_view gbk);
 
+// Serves the window's events until nothing runs in the background and no
+// completion waits to run: what the last action asked for has come back.
+// False (and a test failure) when that takes over 20 s.
+bool settle();
+
 }  // namespace testing_support
