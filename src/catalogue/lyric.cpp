@@ -1,7 +1,6 @@
 #include "catalogue/lyric.h"
 
 #include "catalogue/completion.h"
-#include "catalogue/intents.h"
 #include "catalogue/service_urls.h"
 #include "json/json_document.h"
 #include "net/http_request.h"
@@ -40,7 +39,7 @@ void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::stri
   net::fetch_text_async(
       lyric_url(id), {},
       while_alive(ui, [&ui, &state, ticket, then = std::move(then)](net::TextReply reply) {
-        if (ticket && !intents().play.current(*ticket)) return;
+        if (ticket && !state.core.intents().play.current(*ticket)) return;
         std::vector<std::string> pieces = split_lyric_pieces(lyric_of_reply(reply.body));
         state.lyric_pieces.assign(pieces);
         for (const std::string& piece : pieces)

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "catalogue/completion.h"
-#include "catalogue/intents.h"
 #include "catalogue/lyric.h"
 #include "catalogue/playback.h"
 #include "catalogue/service_urls.h"
@@ -50,10 +49,10 @@ bool stops_the_queue(net::Failure failure) {
 // not). `done` never runs when the intent was superseded meanwhile: then
 // nothing is opened, or what was opened is closed, never played.
 void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
-                  Intent::Ticket ticket, std::function<void(bool, net::Failure)> done) {
+                  core::Intent::Ticket ticket, std::function<void(bool, net::Failure)> done) {
   resolve_play_link(ui, state, rid,
-                    [&ui, ticket, done = std::move(done)](std::string link, net::Failure failure) {
-                      if (!intents().play.current(ticket)) return;
+                    [&ui, &state, ticket, done = std::move(done)](std::string link, net::Failure failure) {
+                      if (!state.core.intents().play.current(ticket)) return;
                       media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
                       if (link.empty()) {
                         // Nothing to open: the track that played is closed all the same.
@@ -64,8 +63,8 @@ void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_vi
                       // A newer open meanwhile cancels this one (`done` never runs); a newer
                       // intent that has not opened anything yet leaves it stale: closed.
                       media.open_stream(link,
-                                        while_alive(ui, [&ui, ticket, done, failure](bool opened) {
-                                          if (!intents().play.current(ticket)) {
+                                        while_alive(ui, [&ui, &state, ticket, done, failure](bool opened) {
+                                          if (!state.core.intents().play.current(ticket)) {
                                             if (opened)
                                               ui.media_player(units::kMediaPlayer).close();
                                             return;
@@ -79,7 +78,7 @@ void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_vi
 // `picture_step`) its cover, then the bars, timers and texts; `started` runs
 // last. Stops wherever the intent was superseded meanwhile.
 void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source, int row,
-                    bool picture_step, Intent::Ticket ticket, std::function<void()> started) {
+                    bool picture_step, core::Intent::Ticket ticket, std::function<void()> started) {
   const bool from_queue = source == units::kQueueList;
   // The queue's cell 1 already reads song " - " singer.
   std::string entry = ui.cell(source, row, kColumnSong);
@@ -87,16 +86,16 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
   const std::string rid = ui.cell(source, row, kColumnRid);
   const std::string picture = ui.cell(source, row, kColumnPicture);
   const long long tick = from_queue ? kQueueLyricTickMs : kListLyricTickMs;
-  auto finish = [&ui, entry, tick, ticket, started = std::move(started)] {
-    if (!intents().play.current(ticket)) return;
+  auto finish = [&ui, &state, entry, tick, ticket, started = std::move(started)] {
+    if (!state.core.intents().play.current(ticket)) return;
     finish_track(ui, entry, tick);
     if (started) started();
   };
   begin_track(ui);
   show_online_lyric(ui, state, rid, ticket,
-                    [&ui, picture, picture_step, ticket, finish = std::move(finish)] {
+                    [&ui, &state, picture, picture_step, ticket, finish = std::move(finish)] {
                       if (picture_step)
-                        show_cover(ui, picture, ticket, finish);
+                        show_cover(ui, state, picture, ticket, finish);
                       else
                         finish();
                     });
@@ -112,7 +111,7 @@ void stop_after_failure(shell::Runtime& ui) {
 
 // One try of play_queue_row at the queue's current row; `tried` rows failed
 // before it in this pass of `rows`.
-void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, Intent::Ticket ticket, int tried,
+void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, core::Intent::Ticket ticket, int tried,
                    int rows, std::function<void()> started) {
   const int row = static_cast<int>(ui.number(units::kQueueList, Prop::current_index));
   const std::string name = ui.cell(units::kQueueList, row, kColumnSong);
@@ -120,7 +119,7 @@ void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, Intent::Ticke
                [&ui, &state, ticket, tried, rows, row, name, started = std::move(started)](
                    bool opened, net::Failure failure) mutable {
                  if (opened) {
-                   intents().play.finish(ticket);
+                   state.core.intents().play.finish(ticket);
                    start_playback(ui, state, units::kQueueList, row, true, ticket,
                                   std::move(started));
                    return;
@@ -130,7 +129,7 @@ void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, Intent::Ticke
                  // cannot be reached, the queue stops and waits for the user: a failing
                  // queue never asks again by itself.
                  if (stops_the_queue(failure) || rows == 0 || tried + 1 >= std::max(rows, 1)) {
-                   intents().play.finish(ticket);
+                   state.core.intents().play.finish(ticket);
                    stop_after_failure(ui);
                    return;
                  }
@@ -180,7 +179,7 @@ void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::stri
 }
 
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source) {
-  start_playback(ui, state, source, selected_row(ui, source), true, intents().play.begin(), {});
+  start_playback(ui, state, source, selected_row(ui, source), true, state.core.intents().play.begin(), {});
 }
 
 void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source) {
@@ -196,7 +195,7 @@ void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source) {
 }
 
 void play_queue_row(shell::Runtime& ui, shell::ProgramState& state, std::function<void()> started) {
-  const Intent::Ticket ticket = intents().play.begin();
+  const core::Intent::Ticket ticket = state.core.intents().play.begin();
   try_queue_row(ui, state, ticket, 0, ui.row_count(units::kQueueList), std::move(started));
 }
 
@@ -210,8 +209,8 @@ void queue_double_click(shell::Runtime& ui, shell::ProgramState& state) {
   if (row < 0) return;
   // Shown at once, and again by the playback's picture step: kept, the cover
   // appears before the link and lyric requests.
-  const Intent::Ticket ticket = intents().play.begin();
-  show_cover(ui, ui.cell(units::kQueueList, row, kColumnPicture), ticket,
+  const core::Intent::Ticket ticket = state.core.intents().play.begin();
+  show_cover(ui, state, ui.cell(units::kQueueList, row, kColumnPicture), ticket,
              [&ui, &state] { play_online_row(ui, state); });
 }
 
@@ -220,7 +219,7 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
   if (!list) return;
   const int row = selected_row(ui, *list);
   if (row < 0) return;
-  const Intent::Ticket ticket = intents().play.begin();
+  const core::Intent::Ticket ticket = state.core.intents().play.begin();
   const std::string name = track_name(ui, *list, row);
   const std::string picture = ui.cell(*list, row, kColumnPicture);
   const shell::UnitRef source = *list;
@@ -228,23 +227,23 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
       ui, state, ui.cell(*list, row, kColumnRid), ticket,
       [&ui, &state, ticket, name, picture, source, row](bool opened, net::Failure failure) {
         if (!opened) {
-          intents().play.finish(ticket);
+          state.core.intents().play.finish(ticket);
           show_status(ui, failure_status(failure, name));
           return;
         }
-        show_cover(ui, picture, ticket, [&ui, &state, ticket, source, row] {
-          intents().play.finish(ticket);
+        show_cover(ui, state, picture, ticket, [&ui, &state, ticket, source, row] {
+          state.core.intents().play.finish(ticket);
           start_playback(ui, state, source, row, false, ticket, [&ui] { show_pause_button(ui); });
         });
       });
 }
 
-void show_cover(shell::Runtime& ui, std::string_view url, std::optional<std::uint64_t> ticket,
+void show_cover(shell::Runtime& ui, shell::ProgramState& state, std::string_view url, std::optional<std::uint64_t> ticket,
                 std::function<void()> then) {
   net::read_url_bytes_async(
-      std::string(url), while_alive(ui, [&ui, ticket, then = std::move(then)](std::string bytes) {
+      std::string(url), while_alive(ui, [&ui, &state, ticket, then = std::move(then)](std::string bytes) {
         // Another track was asked for while the cover came: not its cover.
-        if (ticket && !intents().play.current(*ticket)) return;
+        if (ticket && !state.core.intents().play.current(*ticket)) return;
         ui.set_bytes(units::kSingerPicture, Prop::picture, bytes);
         if (then) then();
       }));

@@ -57,7 +57,7 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state);
 // or non-http(s) URL, a failed read or a bad picture clears it), then `then`
 // runs. Nothing happens when the play intent `ticket` (when given) was
 // superseded meanwhile.
-void show_cover(shell::Runtime& ui, std::string_view url,
+void show_cover(shell::Runtime& ui, shell::ProgramState& state, std::string_view url,
                 std::optional<std::uint64_t> ticket = std::nullopt,
                 std::function<void()> then = {});
 

@@ -1,6 +1,5 @@
 #include "catalogue/playback.h"
 
-#include "catalogue/intents.h"
 
 #include <string>
 
@@ -47,13 +46,13 @@ void finish_track(shell::Runtime& ui, std::string_view entry,
   ui.set_text(units::kStateButton, Prop::caption, shell::texts::kStatePause);
 }
 
-void begin_local_play() {
+void begin_local_play(shell::ProgramState& state) {
   // A local file opens at once: its intent is done as soon as it is made.
-  intents().play.finish(intents().play.begin());
+  state.core.intents().play.drop();
 }
 
-void drop_pending_play() {
-  intents().play.finish(intents().play.begin());
+void drop_pending_play(shell::ProgramState& state) {
+  state.core.intents().play.drop();
 }
 
 void show_pause_button(shell::Runtime& ui) {

@@ -25,12 +25,12 @@ void finish_track(shell::Runtime& ui, std::string_view entry,
 
 // Starts a new play intent for a local track: an online track still waiting
 // for its link or lyric will not play or show (intents.h).
-void begin_local_play();
+void begin_local_play(shell::ProgramState& state);
 
 // The player was stopped (its medium closed): an online track still waiting
 // for its link, stream or lyric will not play or show, nor will the queue
 // move on to the next one.
-void drop_pending_play();
+void drop_pending_play(shell::ProgramState& state);
 
 // Hides the play picture button and shows the pause picture button.
 void show_pause_button(shell::Runtime& ui);

@@ -1,7 +1,6 @@
 #include "catalogue/search.h"
 
 #include "catalogue/completion.h"
-#include "catalogue/intents.h"
 #include "catalogue/service_urls.h"
 #include "catalogue/status_text.h"
 #include "catalogue/tab_lists.h"
@@ -28,28 +27,28 @@ bool searchable(const std::string& text) {
 
 void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
   const std::string keyword = ui.text(units::kSearchBox, Prop::caption);
-  Intent& search = intents().search;
+  core::Intent& search = state.core.intents().search;
   const std::string mode = ui.text(units::kSearchModeButton, Prop::caption);
   // Load more while the latest search or page is pending: nothing at all.
   if (mode == shell::texts::kLoadMore && search.pending()) return;
   // Bumped before the mode is checked, on purpose: a caption that is neither mode
   // still uses up a page number, as the program always has.
-  ++state.search_page;
+  ++state.core.search().page;
   if (mode == shell::texts::kSearch) {
     ui.rows_clear(units::kSearchList);
-    state.search_page = 1;
+    state.core.search().page = 1;
     // The mode changes before the reply: a click on it meanwhile is a load
     // more, which waits for this page.
     ui.set_text(units::kSearchModeButton, Prop::caption, shell::texts::kLoadMore);
   } else if (mode != shell::texts::kLoadMore) {
     return;
   }
-  const bool first = state.search_page == 1;
-  std::string url = search_url(keyword, state.search_page);
-  const Intent::Ticket ticket = search.begin();
+  const bool first = state.core.search().page == 1;
+  std::string url = search_url(keyword, state.core.search().page);
+  const core::Intent::Ticket ticket = search.begin();
   net::fetch_text_async(
-      url, {}, while_alive(ui, [&ui, ticket, first, url, keyword](net::TextReply reply) {
-        Intent& search = intents().search;
+      url, {}, while_alive(ui, [&ui, &state, ticket, first, url, keyword](net::TextReply reply) {
+        core::Intent& search = state.core.intents().search;
         search.finish(ticket);
         // A newer search or page was asked for meanwhile: this reply is dropped.
         if (!search.current(ticket)) return;

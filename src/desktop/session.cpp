@@ -8,7 +8,6 @@
 #include <type_traits>
 
 #include "catalogue/completion.h"
-#include "catalogue/intents.h"
 #include "catalogue/local_tracks.h"
 #include "catalogue/lyric.h"
 #include "catalogue/online_play.h"
@@ -92,7 +91,7 @@ void restore_local_track(shell::Runtime& ui, shell::ProgramState& state, const K
   const int entry = local_entry_of(ui, state, path);
   if (entry < 0) return;
   ui.set_number(u::kLocalList, Prop::current_index, entry);
-  catalogue::begin_local_play();
+  catalogue::begin_local_play(state);
   if (!ui.media_player(u::kMediaPlayer).open(path)) return;
   if (!wait_paused(ui, ui.list_text(u::kLocalList, entry), number_of(s, "track.position", 0)))
     return;
@@ -107,19 +106,19 @@ void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const K
   ui.set_number(u::kQueueList, Prop::current_index, r);
   // The restore is a play intent like a click: a track the user picks while
   // it is on its way wins, and the restored one never replaces it.
-  const auto ticket = catalogue::intents().play.begin();
+  const auto ticket = state.core.intents().play.begin();
   const std::string rid = ui.cell(u::kQueueList, r, catalogue::kColumnRid);
   const std::string entry = ui.cell(u::kQueueList, r, catalogue::kColumnSong);
   const std::string picture = ui.cell(u::kQueueList, r, catalogue::kColumnPicture);
   const long long position = number_of(s, "track.position", 0);
-  const auto current = [ticket] { return catalogue::intents().play.current(ticket); };
+  const auto current = [&state, ticket] { return state.core.intents().play.current(ticket); };
   catalogue::resolve_play_link(
       ui, state, rid,
       [&ui, &state, ticket, current, rid, entry, picture, position](std::string link,
                                                                     net::Failure) {
         if (!current()) return;
         if (link.empty()) {
-          catalogue::intents().play.finish(ticket);
+          state.core.intents().play.finish(ticket);
           return;
         }
         ui.media_player(u::kMediaPlayer)
@@ -130,10 +129,10 @@ void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const K
                     if (opened) ui.media_player(u::kMediaPlayer).close();
                     return;
                   }
-                  catalogue::intents().play.finish(ticket);
+                  state.core.intents().play.finish(ticket);
                   if (!opened || !wait_paused(ui, entry, position)) return;
-                  catalogue::show_online_lyric(ui, state, rid, ticket, [&ui, picture, ticket] {
-                    catalogue::show_cover(ui, picture, ticket, [&ui] {
+                  catalogue::show_online_lyric(ui, state, rid, ticket, [&ui, &state, picture, ticket] {
+                    catalogue::show_cover(ui, state, picture, ticket, [&ui] {
                       ui.set_number(u::kLyricSecondsTimer, Prop::interval, kLyricTickMs);
                     });
                   });

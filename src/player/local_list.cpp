@@ -93,7 +93,7 @@ void refresh_list(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void clear_list(shell::Runtime& ui, shell::ProgramState& state) {
-  catalogue::drop_pending_play();
+  catalogue::drop_pending_play(state);
   ui.media_player(u::kMediaPlayer).close();
   // Raises seek when the bar was elsewhere; with nothing open it plays nothing.
   ui.set_number(u::kSeekBar, Prop::position, 0);

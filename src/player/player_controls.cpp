@@ -3,7 +3,6 @@
 #include <string>
 
 #include "catalogue/completion.h"
-#include "catalogue/intents.h"
 #include "catalogue/online_play.h"
 #include "catalogue/playback.h"
 #include "catalogue/status_text.h"
@@ -71,7 +70,7 @@ void show_lyric_window(shell::Runtime& ui) {
 // starts it. A file opens at once; a web address given on the command line
 // opens on a worker, and `then` runs when it has (unless the user asked for
 // another track meanwhile).
-void open_path(shell::Runtime& ui, const shell::ProgramState& state, long long position,
+void open_path(shell::Runtime& ui, shell::ProgramState& state, long long position,
                std::function<void()> then) {
   const std::string& path = state.local_song_paths.at(position);
   if (!text::is_web_url(path)) {
@@ -79,9 +78,9 @@ void open_path(shell::Runtime& ui, const shell::ProgramState& state, long long p
     then();
     return;
   }
-  const auto ticket = catalogue::intents().play.begin();
-  media(ui).open_stream(path, catalogue::while_alive(ui, [ticket, then = std::move(then)](bool) {
-                          if (catalogue::intents().play.current(ticket)) then();
+  const auto ticket = state.core.intents().play.begin();
+  media(ui).open_stream(path, catalogue::while_alive(ui, [&state, ticket, then = std::move(then)](bool) {
+                          if (state.core.intents().play.current(ticket)) then();
                         }));
 }
 
@@ -151,7 +150,7 @@ void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
 void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   const int selected = selected_entry(ui);
   const std::string entry = selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected);
-  catalogue::begin_local_play();
+  catalogue::begin_local_play(state);
   catalogue::begin_track(ui);
   load_local_lyrics(ui, state);
   choose_lyric_timer(ui);
@@ -249,7 +248,7 @@ void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
   // While a track's link or stream is on its way nothing is open yet: a tick
   // would take the empty player for an ended track and move on, superseding
   // the user's pick.
-  if (ticking_ || media(ui).opening() || catalogue::intents().play.pending()) return;
+  if (ticking_ || media(ui).opening() || state.core.intents().play.pending()) return;
   ticking_ = true;
   struct Done {
     bool& flag;

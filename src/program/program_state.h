@@ -3,6 +3,7 @@
 // handler layers that use it; nothing else is global.
 #include <string>
 
+#include "core/core.h"
 #include "shell/text_list.h"
 
 namespace shell {
@@ -12,7 +13,7 @@ struct ProgramState {
   TextList lyric_pieces;      // lyric text of the playing track, split at "["
   std::string play_link;      // the play link most recently resolved
   std::string music_folder;   // the music folder remembered in 列表.ini
-  int search_page = 0;        // the search result page last requested
+  core::Core core;            // what plays, the intents, the search session
 };
 
 }  // namespace shell

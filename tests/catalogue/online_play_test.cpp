@@ -286,7 +286,7 @@ TEST_F(OnlineLyric, CoverPicturesAreShownAndABadOrMissingOneClearsTheBox) {
   };
   const auto show_cover = [this](const std::string& url) {
     bool done = false;
-    catalogue::show_cover(*ui, url, std::nullopt, [&done] { done = true; });
+    catalogue::show_cover(*ui, state, url, std::nullopt, [&done] { done = true; });
     serve_until([&done] { return done; });
   };
   for (const auto& c : cases) {

@@ -73,7 +73,7 @@ TEST_F(Search, EnterTwiceAppendsPageTwoBelowPageOne) {
   EXPECT_EQ(rows[49][0], "1049");
   EXPECT_EQ(rows[50][0], "2000");
   EXPECT_EQ(rows[99][1], "歌2-49");
-  EXPECT_EQ(state.search_page, 2);
+  EXPECT_EQ(state.core.search().page, 2);
 
   // The request is the bare GET: the default headers, no cookie, no body.
   const auto first = server.requests()[0];
@@ -194,7 +194,7 @@ TEST_F(Search, ADeadServerLeavesTheWindowWorking) {
   press_enter();
   press_enter();
   EXPECT_EQ(ui->row_count(units::kSearchList), 0);
-  EXPECT_EQ(state.search_page, 2);
+  EXPECT_EQ(state.core.search().page, 2);
   EXPECT_TRUE(ui->window_exists(units::kMainWindowId));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// "The latest intent wins". A handler asks for its requests and returns; the
-// user may start the same kind of thing again before the first reply arrives.
-// The rules, decided here and checked by every completion before it changes
+// "The latest intent wins". A command asks for its work and returns; the user
+// may ask for the same kind of thing again before the first answer comes. The
+// rules, decided here and checked by every completion before it changes
 // anything:
 // - search: a new search supersedes a pending search or page; the superseded
 //   reply is dropped, never shown. "Load more" while the latest search or page
@@ -10,12 +10,11 @@
 //   previous, a local entry, the restored session); a link or lyric that
 //   arrives for a track asked for earlier is dropped, and that track is not
 //   opened or shown. An open superseded while its stream comes is cancelled or
-//   closed, never played, and the play timer does nothing while the latest
-//   open waits (media::MediaPlayer::opening).
-// One set per process: all handlers run on the one window thread.
+//   closed, never played, and the play clock does nothing while the latest
+//   open waits.
 #include <cstdint>
 
-namespace catalogue {
+namespace core {
 
 class Intent {
  public:
@@ -26,12 +25,14 @@ class Intent {
     return ++latest_;
   }
   bool current(Ticket ticket) const { return ticket == latest_; }
-  // The intent of `ticket` has its reply; no effect for a superseded one.
+  // The intent of `ticket` has its answer; no effect for a superseded one.
   void finish(Ticket ticket) {
     if (current(ticket)) pending_ = false;
   }
-  // True while the latest intent waits for its reply.
+  // True while the latest intent waits for its answer.
   bool pending() const { return pending_; }
+  // Supersedes whatever is pending without starting anything.
+  void drop() { finish(begin()); }
 
  private:
   Ticket latest_ = 0;
@@ -43,6 +44,4 @@ struct Intents {
   Intent play;
 };
 
-Intents& intents();
-
-}  // namespace catalogue
+}  // namespace core

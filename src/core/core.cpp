@@ -1,0 +1,40 @@
+#include "core/core.h"
+
+#include <utility>
+#include <vector>
+
+namespace core {
+
+void Core::start(TrackSource source, std::string title, std::string uri) {
+  change({Playback::playing, source, std::move(title), std::move(uri)});
+}
+
+void Core::start_paused(TrackSource source, std::string title, std::string uri) {
+  change({Playback::paused, source, std::move(title), std::move(uri)});
+}
+
+void Core::set_playback(Playback playback) {
+  NowPlaying next = now_;
+  next.playback = playback;
+  change(std::move(next));
+}
+
+int Core::listen(Listener listener) {
+  listeners_.emplace(++next_listener_, std::move(listener));
+  return next_listener_;
+}
+
+void Core::unlisten(int id) {
+  listeners_.erase(id);
+}
+
+void Core::change(NowPlaying next) {
+  if (next == now_) return;
+  now_ = std::move(next);
+  // A listener may take itself or another off while being told.
+  std::vector<Listener> told;
+  for (const auto& [id, listener] : listeners_) told.push_back(listener);
+  for (const Listener& listener : told) listener();
+}
+
+}  // namespace core

@@ -1,0 +1,46 @@
+#pragma once
+// The application core: the one owner of the player's state, without any
+// toolkit. Views (the windows, MPRIS, the tray, the session file) read it and
+// follow its one change notification; they never keep state of their own.
+// Window thread only.
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/intent.h"
+#include "core/now_playing.h"
+#include "core/search_session.h"
+
+namespace core {
+
+class Core {
+ public:
+  using Listener = std::function<void()>;
+
+  const NowPlaying& now() const { return now_; }
+  Playback playback() const { return now_.playback; }
+  // A new track started, from `source`, named `title`; it plays.
+  void start(TrackSource source, std::string title, std::string uri);
+  // The track opened paused where it was left (the restored session).
+  void start_paused(TrackSource source, std::string title, std::string uri);
+  void set_playback(Playback playback);
+
+  Intents& intents() { return intents_; }
+  SearchSession& search() { return search_; }
+
+  // `listener` runs after every change of what plays; the number it returns
+  // takes it off again.
+  int listen(Listener listener);
+  void unlisten(int id);
+
+ private:
+  void change(NowPlaying next);
+
+  NowPlaying now_;
+  Intents intents_;
+  SearchSession search_;
+  std::map<int, Listener> listeners_;
+  int next_listener_ = 0;
+};
+
+}  // namespace core
