@@ -50,28 +50,27 @@ bool stops_the_queue(net::Failure failure) {
 // nothing is opened, or what was opened is closed, never played.
 void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
                   core::Intent::Ticket ticket, std::function<void(bool, net::Failure)> done) {
-  resolve_play_link(ui, state, rid,
-                    [&ui, &state, ticket, done = std::move(done)](std::string link, net::Failure failure) {
-                      if (!state.core.intents().play.current(ticket)) return;
-                      media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
-                      if (link.empty()) {
-                        // Nothing to open: the track that played is closed all the same.
-                        media.open(link);
-                        done(false, failure);
-                        return;
-                      }
-                      // A newer open meanwhile cancels this one (`done` never runs); a newer
-                      // intent that has not opened anything yet leaves it stale: closed.
-                      media.open_stream(link,
-                                        while_alive(ui, [&ui, &state, ticket, done, failure](bool opened) {
-                                          if (!state.core.intents().play.current(ticket)) {
-                                            if (opened)
-                                              ui.media_player(units::kMediaPlayer).close();
-                                            return;
-                                          }
-                                          done(opened, failure);
-                                        }));
-                    });
+  resolve_play_link(
+      ui, state, rid,
+      [&ui, &state, ticket, done = std::move(done)](std::string link, net::Failure failure) {
+        if (!state.core.intents().play.current(ticket)) return;
+        media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
+        if (link.empty()) {
+          // Nothing to open: the track that played is closed all the same.
+          media.open(link);
+          done(false, failure);
+          return;
+        }
+        // A newer open meanwhile cancels this one (`done` never runs); a newer
+        // intent that has not opened anything yet leaves it stale: closed.
+        media.open_stream(link, while_alive(ui, [&ui, &state, ticket, done, failure](bool opened) {
+                            if (!state.core.intents().play.current(ticket)) {
+                              if (opened) ui.media_player(units::kMediaPlayer).close();
+                              return;
+                            }
+                            done(opened, failure);
+                          }));
+      });
 }
 
 // Plays the opened track of `row` of `source`: the sound, its lyric, then (with
@@ -86,9 +85,10 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
   const std::string rid = ui.cell(source, row, kColumnRid);
   const std::string picture = ui.cell(source, row, kColumnPicture);
   const long long tick = from_queue ? kQueueLyricTickMs : kListLyricTickMs;
-  auto finish = [&ui, &state, entry, tick, ticket, started = std::move(started)] {
+  auto finish = [&ui, &state, from_queue, entry, tick, ticket, started = std::move(started)] {
     if (!state.core.intents().play.current(ticket)) return;
-    finish_track(ui, entry, tick);
+    finish_track(ui, state, from_queue ? core::TrackSource::queue : core::TrackSource::tab_list,
+                 entry, tick);
     if (started) started();
   };
   begin_track(ui);
@@ -103,16 +103,17 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
 
 // Stops the play timer, so that a queue that cannot play asks for nothing
 // more until the user acts, and shows the play button.
-void stop_after_failure(shell::Runtime& ui) {
+void stop_after_failure(shell::Runtime& ui, shell::ProgramState& state) {
   ui.set_number(units::kPlayTimer, Prop::interval, 0);
+  state.core.set_playback(core::Playback::stopped);
   ui.set_flag(units::kPauseButton, Prop::visible, false);
   ui.set_flag(units::kPlayButton, Prop::visible, true);
 }
 
 // One try of play_queue_row at the queue's current row; `tried` rows failed
 // before it in this pass of `rows`.
-void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, core::Intent::Ticket ticket, int tried,
-                   int rows, std::function<void()> started) {
+void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, core::Intent::Ticket ticket,
+                   int tried, int rows, std::function<void()> started) {
   const int row = static_cast<int>(ui.number(units::kQueueList, Prop::current_index));
   const std::string name = ui.cell(units::kQueueList, row, kColumnSong);
   open_link_of(ui, state, ui.cell(units::kQueueList, row, kColumnRid), ticket,
@@ -130,7 +131,7 @@ void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, core::Intent:
                  // queue never asks again by itself.
                  if (stops_the_queue(failure) || rows == 0 || tried + 1 >= std::max(rows, 1)) {
                    state.core.intents().play.finish(ticket);
-                   stop_after_failure(ui);
+                   stop_after_failure(ui, state);
                    return;
                  }
                  ui.set_number(units::kQueueList, Prop::current_index, (row + 1) % rows);
@@ -179,7 +180,8 @@ void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::stri
 }
 
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source) {
-  start_playback(ui, state, source, selected_row(ui, source), true, state.core.intents().play.begin(), {});
+  start_playback(ui, state, source, selected_row(ui, source), true,
+                 state.core.intents().play.begin(), {});
 }
 
 void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source) {
@@ -228,6 +230,8 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
       [&ui, &state, ticket, name, picture, source, row](bool opened, net::Failure failure) {
         if (!opened) {
           state.core.intents().play.finish(ticket);
+          // The track that played was closed for it.
+          state.core.set_playback(core::Playback::stopped);
           show_status(ui, failure_status(failure, name));
           return;
         }
@@ -238,10 +242,11 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
       });
 }
 
-void show_cover(shell::Runtime& ui, shell::ProgramState& state, std::string_view url, std::optional<std::uint64_t> ticket,
-                std::function<void()> then) {
+void show_cover(shell::Runtime& ui, shell::ProgramState& state, std::string_view url,
+                std::optional<std::uint64_t> ticket, std::function<void()> then) {
   net::read_url_bytes_async(
-      std::string(url), while_alive(ui, [&ui, &state, ticket, then = std::move(then)](std::string bytes) {
+      std::string(url),
+      while_alive(ui, [&ui, &state, ticket, then = std::move(then)](std::string bytes) {
         // Another track was asked for while the cover came: not its cover.
         if (ticket && !state.core.intents().play.current(*ticket)) return;
         ui.set_bytes(units::kSingerPicture, Prop::picture, bytes);

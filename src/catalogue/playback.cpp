@@ -1,11 +1,11 @@
 #include "catalogue/playback.h"
 
-
 #include <string>
 
 #include "media/media_player.h"
 #include "program/texts.h"
 #include "program/units.h"
+#include "text/gbk.h"
 
 namespace catalogue {
 namespace {
@@ -30,8 +30,8 @@ void begin_track(shell::Runtime& ui) {
   ui.media_player(units::kMediaPlayer).play();
 }
 
-void finish_track(shell::Runtime& ui, std::string_view entry,
-                  std::optional<long long> lyric_tick_ms) {
+void finish_track(shell::Runtime& ui, shell::ProgramState& state, core::TrackSource source,
+                  std::string_view entry, std::optional<long long> lyric_tick_ms) {
   media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
   if (lyric_tick_ms) {
     set_bar_range(ui, media.length_seconds());
@@ -43,7 +43,7 @@ void finish_track(shell::Runtime& ui, std::string_view entry,
   }
   ui.set_text(units::kNowPlayingLabel, Prop::caption,
               std::string(shell::texts::kNowPlaying) + std::string(entry));
-  ui.set_text(units::kStateButton, Prop::caption, shell::texts::kStatePause);
+  state.core.start(source, text::gbk_to_utf8(entry), text::gbk_to_utf8(media.file()));
 }
 
 void begin_local_play(shell::ProgramState& state) {

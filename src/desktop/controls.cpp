@@ -8,6 +8,7 @@
 #include "catalogue/local_tracks.h"
 #include "desktop/main_window.h"
 #include "media/media_player.h"
+#include "player/player_controls.h"
 #include "program/texts.h"
 #include "program/units.h"
 #include "shell/events.h"
@@ -42,11 +43,10 @@ std::string file_name_of(const std::string& path) {
 
 }  // namespace
 
-Playback playback(shell::Runtime& ui) {
+Playback playback(shell::Runtime& ui, const shell::ProgramState& state) {
   media::MediaPlayer& m = media(ui);
   if (m.file().empty() || m.position_ms() < 0) return Playback::stopped;
-  if (ui.text(u::kStateButton, Prop::caption) == shell::texts::kStatePlay) return Playback::stopped;
-  return m.paused() ? Playback::paused : Playback::playing;
+  return state.core.playback();
 }
 
 bool has_tracks(shell::Runtime& ui) {
@@ -55,32 +55,33 @@ bool has_tracks(shell::Runtime& ui) {
   return ui.list_count(u::kLocalList) > 0;
 }
 
-void play_pause(shell::Runtime& ui) {
+void play_pause(shell::Runtime& ui, shell::ProgramState& state) {
   if (ui.flag(u::kPauseButton, Prop::visible))
-    ui.raise(u::kPauseButton, shell::kButtonClicked);
+    player::pause_button_clicked(ui, state);
   else
-    ui.raise(u::kPlayButton, shell::kButtonClicked);
+    player::play_button_clicked(ui, state);
 }
 
-void play(shell::Runtime& ui) {
-  if (playback(ui) != Playback::playing && (has_tracks(ui) || playback(ui) == Playback::paused))
-    play_pause(ui);
+void play(shell::Runtime& ui, shell::ProgramState& state) {
+  const Playback now = playback(ui, state);
+  if (now != Playback::playing && (has_tracks(ui) || now == Playback::paused))
+    play_pause(ui, state);
 }
 
-void pause(shell::Runtime& ui) {
-  if (playback(ui) == Playback::playing) play_pause(ui);
+void pause(shell::Runtime& ui, shell::ProgramState& state) {
+  if (playback(ui, state) == Playback::playing) play_pause(ui, state);
 }
 
-void next(shell::Runtime& ui) {
-  ui.raise(u::kNextButton, shell::kButtonClicked);
+void next(shell::Runtime& ui, shell::ProgramState& state) {
+  player::next_track(ui, state);
 }
 
-void previous(shell::Runtime& ui) {
-  ui.raise(u::kPreviousButton, shell::kButtonClicked);
+void previous(shell::Runtime& ui, shell::ProgramState& state) {
+  player::previous_track(ui, state);
 }
 
-long long position_ms(shell::Runtime& ui) {
-  return position_ms(ui, playback(ui));
+long long position_ms(shell::Runtime& ui, const shell::ProgramState& state) {
+  return position_ms(ui, playback(ui, state));
 }
 
 long long position_ms(shell::Runtime& ui, Playback now) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the desktop's controls (media keys and widgets, the tray menu, the
-// keyboard, a second launch) do. Each acts through the routine of the player
-// bar's own control, so the window and the desktop always agree.
+// keyboard, a second launch) do. Each runs the player's own command, as the
+// player bar's controls do, and reads what plays from the core, so the window
+// and the desktop always agree.
 #include <string>
 #include <vector>
 
@@ -10,24 +11,24 @@
 
 namespace desktop {
 
-enum class Playback { stopped, playing, paused };
+using Playback = core::Playback;
 
 // What the sound does now: nothing open, playing, or paused.
-Playback playback(shell::Runtime& ui);
+Playback playback(shell::Runtime& ui, const shell::ProgramState& state);
 // Whether the current page's list (local list or play queue) has anything to play.
 bool has_tracks(shell::Runtime& ui);
 
-// The play / pause picture button that shows, as a click on it.
-void play_pause(shell::Runtime& ui);
+// What the player bar's play / pause button does now: pause what plays, else play.
+void play_pause(shell::Runtime& ui, shell::ProgramState& state);
 // Play / pause only when that changes something.
-void play(shell::Runtime& ui);
-void pause(shell::Runtime& ui);
-void next(shell::Runtime& ui);
-void previous(shell::Runtime& ui);
+void play(shell::Runtime& ui, shell::ProgramState& state);
+void pause(shell::Runtime& ui, shell::ProgramState& state);
+void next(shell::Runtime& ui, shell::ProgramState& state);
+void previous(shell::Runtime& ui, shell::ProgramState& state);
 
 // Position of the playing track in milliseconds (0 when nothing is open) and
 // its length in whole seconds.
-long long position_ms(shell::Runtime& ui);
+long long position_ms(shell::Runtime& ui, const shell::ProgramState& state);
 // The same with the playback state already read (each read asks the pipeline).
 long long position_ms(shell::Runtime& ui, Playback now);
 long long length_seconds(shell::Runtime& ui);

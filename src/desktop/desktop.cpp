@@ -87,9 +87,13 @@ struct Desktop::Impl {
   QTimer save_timer;
   Mpris mpris;
   InstanceServer instance;
-  TrayItems tray{ui};
-  Keyboard keyboard{ui};
+  TrayItems tray{ui, state};
+  Keyboard keyboard{ui, state};
   QTimer tip_timer;
+  int tray_listener = 0;
+  ~Impl() {
+    if (tray_listener) state.core.unlisten(tray_listener);
+  }
 };
 
 Desktop::Desktop(shell::Runtime& ui, shell::ProgramState& state)
@@ -118,6 +122,7 @@ void Desktop::start(const std::vector<std::string>& files) {
   d.keyboard.start();
   d.tray.add_last();
   d.tray.update();
+  d.tray_listener = d.state.core.listen([&d] { d.tray.update(); });
   QObject::connect(&d.tip_timer, &QTimer::timeout, [&d] { d.tray.update(); });
   d.tip_timer.start(kTipPollMs);
 }

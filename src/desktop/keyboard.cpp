@@ -29,9 +29,10 @@ bool is_list(UnitRef unit) {
 }  // namespace
 
 struct Keyboard::Impl final : QObject {
-  explicit Impl(shell::Runtime& u) : ui(u) {}
+  Impl(shell::Runtime& u, shell::ProgramState& s) : ui(u), state(s) {}
 
   shell::Runtime& ui;
+  shell::ProgramState& state;
   QPointer<FocusFrame> frame;
 
   UnitRef focused() const { return {u::kMainWindowId, unit_of(QApplication::focusWidget())}; }
@@ -129,7 +130,7 @@ struct Keyboard::Impl final : QObject {
         return true;
       case Qt::Key_Space:
         if (in_search) break;
-        play_pause(ui);
+        play_pause(ui, state);
         return true;
       case Qt::Key_Return:
       case Qt::Key_Enter:
@@ -145,13 +146,13 @@ struct Keyboard::Impl final : QObject {
       case Qt::Key_Right: {
         const int sign = e->key() == Qt::Key_Right ? 1 : -1;
         if (ctrl && !in_search) {
-          sign > 0 ? next(ui) : previous(ui);
+          sign > 0 ? next(ui, state) : previous(ui, state);
           return true;
         }
         if (ctrl) break;
         if (unit == u::kSeekBar) {
-          if (playback(ui) != Playback::stopped)
-            seek_to(ui, position_ms(ui) / 1000 + sign * kSeekStepSeconds);
+          if (playback(ui, state) != Playback::stopped)
+            seek_to(ui, position_ms(ui, state) / 1000 + sign * kSeekStepSeconds);
           return true;
         }
         if (unit == u::kVolumeBar) {
@@ -193,7 +194,8 @@ struct Keyboard::Impl final : QObject {
   }
 };
 
-Keyboard::Keyboard(shell::Runtime& ui) : impl_(std::make_unique<Impl>(ui)) {}
+Keyboard::Keyboard(shell::Runtime& ui, shell::ProgramState& state)
+    : impl_(std::make_unique<Impl>(ui, state)) {}
 
 Keyboard::~Keyboard() {
   if (qApp) qApp->removeEventFilter(impl_.get());

@@ -10,13 +10,14 @@
 // the control that the keyboard reached.
 #include <memory>
 
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace desktop {
 
 class Keyboard {
  public:
-  explicit Keyboard(shell::Runtime& ui);
+  Keyboard(shell::Runtime& ui, shell::ProgramState& state);
   ~Keyboard();
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;

@@ -69,6 +69,7 @@ struct Mpris::Impl {
 
   shell::Runtime& ui;
   shell::ProgramState& state;
+  int listener = 0;  // on the core's changes, from start on
   TrackIds ids;
   std::unique_ptr<Object> object;
   QTimer poll_timer;
@@ -85,8 +86,8 @@ struct Mpris::Impl {
   QVariantMap properties_of(const QString& interface) {
     if (interface == kRootInterface) return root_properties();
     if (interface == kPlayerInterface) {
-      QVariantMap p = player_properties(ui, ids);
-      p["Position"] = QVariant::fromValue(position_us(ui));
+      QVariantMap p = player_properties(ui, state, ids);
+      p["Position"] = QVariant::fromValue(position_us(ui, state));
       return p;
     }
     return {};
@@ -143,11 +144,11 @@ struct Mpris::Impl {
       if (member == "Quit") action = [this] { quit(ui); };
     }
     if (!action && (interface == kPlayerInterface || interface.isEmpty())) {
-      if (member == "Play") action = [this] { play(ui); };
-      if (member == "Pause" || member == "Stop") action = [this] { pause(ui); };
-      if (member == "PlayPause") action = [this] { play_pause(ui); };
-      if (member == "Next") action = [this] { next(ui); };
-      if (member == "Previous") action = [this] { previous(ui); };
+      if (member == "Play") action = [this] { play(ui, state); };
+      if (member == "Pause" || member == "Stop") action = [this] { pause(ui, state); };
+      if (member == "PlayPause") action = [this] { play_pause(ui, state); };
+      if (member == "Next") action = [this] { next(ui, state); };
+      if (member == "Previous") action = [this] { previous(ui, state); };
       if (member == "Seek" && args.size() == 1) {
         const qlonglong offset = args[0].toLongLong();
         action = [this, offset] { seek_by(offset); };
@@ -168,11 +169,11 @@ struct Mpris::Impl {
   }
 
   void seek_by(qlonglong offset_us) {
-    if (playback(ui) == Playback::stopped) return;
-    const long long target = seconds_of_us(position_us(ui) + offset_us);
+    if (playback(ui, state) == Playback::stopped) return;
+    const long long target = seconds_of_us(position_us(ui, state) + offset_us);
     // Past the end is the next track's start.
     if (target > length_seconds(ui)) {
-      next(ui);
+      next(ui, state);
       return;
     }
     seek_to(ui, target);
@@ -180,7 +181,7 @@ struct Mpris::Impl {
   }
 
   void set_position(const QString& track, qlonglong at_us) {
-    if (playback(ui) == Playback::stopped || at_us < 0) return;
+    if (playback(ui, state) == Playback::stopped || at_us < 0) return;
     if (track !=
         last.value("Metadata").toMap().value("mpris:trackid").value<QDBusObjectPath>().path())
       return;
@@ -193,7 +194,7 @@ struct Mpris::Impl {
   // measures from here.
   void seeked() {
     last_source = ui.media_player(shell::units::kMediaPlayer).file();
-    last_position_ms = position_ms(ui);
+    last_position_ms = position_ms(ui, state);
     since_poll.start();
     send_seeked(last_position_ms);
   }
@@ -232,7 +233,7 @@ struct Mpris::Impl {
 
   void poll() {
     // The state is read once: each read asks the pipeline for its position.
-    const Playback status = playback(ui);
+    const Playback status = playback(ui, state);
     signal_changes(player_properties(ui, ids, status));
     signal_seek(ui.media_player(shell::units::kMediaPlayer).file(), status);
   }
@@ -242,6 +243,7 @@ Mpris::Mpris(shell::Runtime& ui, shell::ProgramState& state)
     : impl_(std::make_unique<Impl>(ui, state)) {}
 
 Mpris::~Mpris() {
+  if (impl_->listener) impl_->state.core.unlisten(impl_->listener);
   if (!impl_->object) return;
   QDBusConnection bus = impl_->bus();
   bus.unregisterObject(kObjectPath);
@@ -269,7 +271,7 @@ bool Mpris::start() {
     impl_->object.reset();
     return false;
   }
-  impl_->last = player_properties(impl_->ui, impl_->ids);
+  impl_->last = player_properties(impl_->ui, impl_->state, impl_->ids);
   QObject::connect(&impl_->poll_timer, &QTimer::timeout, [this] { impl_->poll(); });
   impl_->poll_timer.start(kPollMs);
   impl_->after_input.setSingleShot(true);
@@ -277,6 +279,11 @@ bool Mpris::start() {
   impl_->watcher =
       std::make_unique<InputWatcher>([this] { impl_->after_input.start(kAfterInputMs); });
   QCoreApplication::instance()->installEventFilter(impl_->watcher.get());
+  // What plays changes often in the background (a track arriving, the queue
+  // moving on): the clients hear of it at once rather than at the next poll.
+  impl_->listener = impl_->state.core.listen([this] {
+    if (impl_->object) impl_->poll();
+  });
   return true;
 }
 

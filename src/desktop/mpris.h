@@ -2,7 +2,8 @@
 // The player on the session bus as org.mpris.MediaPlayer2.tunewell, so that
 // media keys, desktop media widgets and playerctl can find and drive it. Every
 // method goes through desktop/controls; PropertiesChanged and Seeked follow
-// what the window shows, read a few times a second. Without a session bus it
+// the core's changes of what plays, and the position is read once a second.
+// Without a session bus it
 // does nothing.
 #include <functional>
 #include <memory>

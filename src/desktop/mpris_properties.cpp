@@ -70,8 +70,8 @@ QVariantMap root_properties() {
   };
 }
 
-QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids) {
-  return player_properties(ui, ids, playback(ui));
+QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& state, TrackIds& ids) {
+  return player_properties(ui, ids, playback(ui, state));
 }
 
 QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids, Playback now) {
@@ -92,8 +92,8 @@ QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids, Playback now) {
   };
 }
 
-qlonglong position_us(shell::Runtime& ui) {
-  return position_ms(ui) * 1000;
+qlonglong position_us(shell::Runtime& ui, const shell::ProgramState& state) {
+  return position_ms(ui, state) * 1000;
 }
 
 QString introspection() {

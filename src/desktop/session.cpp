@@ -68,7 +68,8 @@ int local_entry_of(shell::Runtime& ui, shell::ProgramState& state, const std::st
 
 // The opened medium, played to `position_ms` and paused there at once, with
 // the bars, timers, texts and buttons of a paused track.
-bool wait_paused(shell::Runtime& ui, std::string_view entry, long long position_ms) {
+bool wait_paused(shell::Runtime& ui, shell::ProgramState& state, core::TrackSource source,
+                 std::string_view entry, long long position_ms) {
   media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
   if (!media.play(std::max(0LL, position_ms))) return false;
   media.pause_or_resume();
@@ -79,7 +80,7 @@ bool wait_paused(shell::Runtime& ui, std::string_view entry, long long position_
   ui.set_number(u::kPlayTimer, Prop::interval, kPlayTickMs);
   ui.set_text(u::kNowPlayingLabel, Prop::caption,
               std::string(shell::texts::kPaused) + std::string(entry));
-  ui.set_text(u::kStateButton, Prop::caption, shell::texts::kStateContinue);
+  state.core.start_paused(source, text::gbk_to_utf8(entry), text::gbk_to_utf8(media.file()));
   ui.set_flag(u::kPauseButton, Prop::visible, false);
   ui.set_flag(u::kPlayButton, Prop::visible, true);
   return true;
@@ -93,7 +94,8 @@ void restore_local_track(shell::Runtime& ui, shell::ProgramState& state, const K
   ui.set_number(u::kLocalList, Prop::current_index, entry);
   catalogue::begin_local_play(state);
   if (!ui.media_player(u::kMediaPlayer).open(path)) return;
-  if (!wait_paused(ui, ui.list_text(u::kLocalList, entry), number_of(s, "track.position", 0)))
+  if (!wait_paused(ui, state, core::TrackSource::local, ui.list_text(u::kLocalList, entry),
+                   number_of(s, "track.position", 0)))
     return;
   player::load_local_lyrics(ui, state);
   player::choose_lyric_timer(ui);
@@ -130,12 +132,14 @@ void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const K
                     return;
                   }
                   state.core.intents().play.finish(ticket);
-                  if (!opened || !wait_paused(ui, entry, position)) return;
-                  catalogue::show_online_lyric(ui, state, rid, ticket, [&ui, &state, picture, ticket] {
-                    catalogue::show_cover(ui, state, picture, ticket, [&ui] {
-                      ui.set_number(u::kLyricSecondsTimer, Prop::interval, kLyricTickMs);
-                    });
-                  });
+                  if (!opened || !wait_paused(ui, state, core::TrackSource::queue, entry, position))
+                    return;
+                  catalogue::show_online_lyric(
+                      ui, state, rid, ticket, [&ui, &state, picture, ticket] {
+                        catalogue::show_cover(ui, state, picture, ticket, [&ui] {
+                          ui.set_number(u::kLyricSecondsTimer, Prop::interval, kLyricTickMs);
+                        });
+                      });
                 }));
       });
 }
@@ -179,7 +183,7 @@ KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, 
       cells.push_back(text::gbk_to_utf8(ui.cell(u::kQueueList, row, c)));
     put("queue", joined(cells));
   }
-  if (playback(ui) == Playback::stopped) return s;
+  if (playback(ui, state) == Playback::stopped) return s;
   media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
   put("track.page", page);
   if (page == kQueuePage) {
@@ -189,7 +193,7 @@ KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, 
   } else {
     put("track.source", text::gbk_to_utf8(media.file()));
   }
-  put("track.position", position_ms(ui));
+  put("track.position", position_ms(ui, state));
   return s;
 }
 

@@ -3,13 +3,14 @@
 // Show/Hide, Play/Pause, Previous and Next come first (other parts of the
 // program add theirs after them), Quit last; the tip reads "Tunewell" and the
 // now-playing line.
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace desktop {
 
 class TrayItems {
  public:
-  explicit TrayItems(shell::Runtime& ui) : ui_(ui) {}
+  TrayItems(shell::Runtime& ui, shell::ProgramState& state) : ui_(ui), state_(state) {}
   // Show/Hide, Play/Pause, Previous, Next: before the window is made.
   void add_first();
   // A separator and Quit: once the window stands and every part added its items.
@@ -19,6 +20,7 @@ class TrayItems {
 
  private:
   shell::Runtime& ui_;
+  shell::ProgramState& state_;
   int show_item_ = -1;
   int play_item_ = -1;
 };

@@ -41,7 +41,7 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   bind(HandlerId::play_local_entry, play_local_entry);
   bind(HandlerId::play_button_clicked, play_button_clicked);
   bind(HandlerId::pause_button_clicked, pause_button_clicked);
-  bind(HandlerId::state_button_clicked, play_pause_continue);
+  bind(HandlerId::play_pause_continue, play_pause_continue);
   bind(HandlerId::next_track, next_track);
   bind(HandlerId::previous_track, previous_track);
   bind_ui(HandlerId::seek_bar_changed, seek);

@@ -44,14 +44,6 @@ int selected_row(shell::Runtime& ui) {
   return static_cast<int>(ui.number(u::kQueueList, Prop::current_index));
 }
 
-std::string state_caption(shell::Runtime& ui) {
-  return ui.text(u::kStateButton, Prop::caption);
-}
-
-void set_state(shell::Runtime& ui, std::string_view caption) {
-  ui.set_text(u::kStateButton, Prop::caption, caption);
-}
-
 void set_now_playing(shell::Runtime& ui, std::string_view prefix, std::string_view entry) {
   ui.set_text(u::kNowPlayingLabel, Prop::caption, std::string(prefix) + std::string(entry));
 }
@@ -79,7 +71,8 @@ void open_path(shell::Runtime& ui, shell::ProgramState& state, long long positio
     return;
   }
   const auto ticket = state.core.intents().play.begin();
-  media(ui).open_stream(path, catalogue::while_alive(ui, [&state, ticket, then = std::move(then)](bool) {
+  media(ui).open_stream(path,
+                        catalogue::while_alive(ui, [&state, ticket, then = std::move(then)](bool) {
                           if (state.core.intents().play.current(ticket)) then();
                         }));
 }
@@ -89,20 +82,21 @@ long long entry_value(shell::Runtime& ui, int entry) {
 }
 
 // Pause or continue the track that plays; `entry` names it in the now-playing text.
-void pause_or_continue(shell::Runtime& ui, std::string_view caption, std::string_view entry) {
-  if (caption == texts::kStatePause) {
+void pause_or_continue(shell::Runtime& ui, shell::ProgramState& state, std::string_view entry) {
+  if (state.core.playback() == core::Playback::playing) {
     media(ui).pause_or_resume();
     set_now_playing(ui, texts::kPaused, entry);
-    set_state(ui, texts::kStateContinue);
+    state.core.set_playback(core::Playback::paused);
   } else {
     media(ui).play(media(ui).position_ms());
-    set_state(ui, texts::kStatePause);
+    state.core.set_playback(core::Playback::playing);
     set_now_playing(ui, texts::kNowPlaying, entry);
   }
 }
 
-bool is_pause_or_continue(std::string_view caption) {
-  return caption == texts::kStatePause || caption == texts::kStateContinue;
+// A track was started and not stopped since: the state button pauses or continues it.
+bool is_pause_or_continue(const shell::ProgramState& state) {
+  return state.core.playback() != core::Playback::stopped;
 }
 
 void play_pause_continue_local(shell::Runtime& ui, shell::ProgramState& state) {
@@ -117,9 +111,8 @@ void play_pause_continue_local(shell::Runtime& ui, shell::ProgramState& state) {
     open_path(ui, state, 1, [&ui, &state] { start_local_playback(ui, state); });
     return;
   }
-  std::string caption = state_caption(ui);
-  if (is_pause_or_continue(caption)) {
-    pause_or_continue(ui, caption, ui.list_text(u::kLocalList, selected));
+  if (is_pause_or_continue(state)) {
+    pause_or_continue(ui, state, ui.list_text(u::kLocalList, selected));
     return;
   }
   ui.set_number(u::kLocalList, Prop::current_index, selected);
@@ -135,14 +128,12 @@ void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
     show_pause_button(ui);
     return;
   }
-  std::string caption = state_caption(ui);
-  if (is_pause_or_continue(caption)) {
-    pause_or_continue(ui, caption, ui.cell(u::kQueueList, selected, 1));
+  if (is_pause_or_continue(state)) {
+    pause_or_continue(ui, state, ui.cell(u::kQueueList, selected, 1));
     return;
   }
   catalogue::play_queue_row(ui, state);
   show_pause_button(ui);
-  set_state(ui, texts::kStatePause);
 }
 
 }  // namespace
@@ -154,7 +145,7 @@ void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   catalogue::begin_track(ui);
   load_local_lyrics(ui, state);
   choose_lyric_timer(ui);
-  catalogue::finish_track(ui, entry, std::nullopt);
+  catalogue::finish_track(ui, state, core::TrackSource::local, entry, std::nullopt);
   // Nothing opened: say so (the play tick moves on to the next entry).
   if (media(ui).position_ms() < 0)
     ui.set_text(u::kNowPlayingLabel, Prop::caption, catalogue::cannot_play_text(entry));

@@ -57,7 +57,7 @@ enum class HandlerId : std::uint16_t {
   play_local_entry,
   play_button_clicked,
   pause_button_clicked,
-  state_button_clicked,
+  play_pause_continue,
   next_track,
   previous_track,
   volume_button,

@@ -6,11 +6,6 @@
 
 namespace shell::texts {
 
-// Player states held in the caption of the hidden button 播放.
-inline constexpr std::string_view kStatePlay = "\xb2\xa5\xb7\xc5";      // 播放
-inline constexpr std::string_view kStatePause = "\xd4\xdd\xcd\xa3";     // 暂停
-inline constexpr std::string_view kStateContinue = "\xbc\xcc\xd0\xf8";  // 继续
-
 // Now-playing texts; the colon is the full-width one.
 inline constexpr std::string_view kNowPlaying =
     "\xd5\xfd\xd4\xda\xb2\xa5\xb7\xc5\xa3\xba";  // 正在播放：

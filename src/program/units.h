@@ -32,7 +32,6 @@ inline constexpr UnitRef kProgressBar{kMainWindowId, 0x16014DED};        // 多�
 inline constexpr UnitRef kSearchBox{kMainWindowId, 0x16014DBB};          // 搜索_编辑框
 inline constexpr UnitRef kPlayButton{kMainWindowId, 0x16010019};         // 播放_按钮
 inline constexpr UnitRef kPauseButton{kMainWindowId, 0x16014D59};        // 暂停_按钮
-inline constexpr UnitRef kStateButton{kMainWindowId, 0x16014D51};        // 播放
 inline constexpr UnitRef kSearchButton{kMainWindowId, 0x16014CF3};       // 搜索_按钮
 inline constexpr UnitRef kSearchModeButton{kMainWindowId, 0x16014CE7};   // 搜索网络
 inline constexpr UnitRef kPositionSecLabel{kMainWindowId, 0x16014CDD};  // 透明歌曲播放状态1

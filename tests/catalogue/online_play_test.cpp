@@ -98,7 +98,7 @@ TEST_F(OnlinePlay, DoubleClicksCopySearchAndChartRowsIntoTheQueueWithoutPlaying)
   EXPECT_EQ(queue[1], expected);
   EXPECT_EQ(queue[2], (std::vector<std::string>{charted[0], charted[1] + " - " + charted[2], "",
                                                 charted[3], charted[4]}));
-  EXPECT_EQ(caption_of(units::kStateButton), "播放");
+  EXPECT_EQ(state.core.playback(), core::Playback::stopped);
   EXPECT_EQ(state.play_link, "");
 
   // A double-click beside the rows adds nothing.
@@ -129,7 +129,7 @@ TEST_F(OnlinePlay, QueueDoubleClickShowsTheCoverThenPlaysAudiblyWithLyricAndCove
   // The follower may have ticked and gone to sleep meanwhile; it keeps its interval.
   EXPECT_EQ(player::lyric_follow_interval(*ui, units::kLyricSecondsTimer), 20);
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：X - Y");
-  EXPECT_EQ(caption_of(units::kStateButton), "暂停");
+  EXPECT_EQ(state.core.playback(), core::Playback::playing);
   EXPECT_FALSE(ui->flag(units::kPlayButton, Prop::visible));
   EXPECT_TRUE(ui->flag(units::kPauseButton, Prop::visible));
   EXPECT_EQ(caption_of(units::kLyricLabel), "");
@@ -151,7 +151,7 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
   EXPECT_EQ(ui->row_count(units::kQueueList), 0);
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：X-Y");
   EXPECT_EQ(player::lyric_follow_interval(*ui, units::kLyricSecondsTimer), 200);
-  EXPECT_EQ(caption_of(units::kStateButton), "暂停");
+  EXPECT_EQ(state.core.playback(), core::Playback::playing);
   EXPECT_TRUE(ui->flag(units::kPauseButton, Prop::visible));
   EXPECT_FALSE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
   media::MediaPlayer& media = ui->media_player(units::kMediaPlayer);

@@ -37,16 +37,16 @@ TEST_F(DesktopWindowTest, OpenFilesAddsWhatCanPlayAndPlaysTheFirstAdded) {
                                    {(music.path() / "missing.mp3").string(), music.str(),
                                     no_gbk.string(), "ftp://host/x.mp3", ""}));
   EXPECT_TRUE(entries(u::kLocalList).empty());
-  EXPECT_EQ(state_caption(), "播放");
+  EXPECT_EQ(playback(), core::Playback::stopped);
 
   EXPECT_TRUE(desktop::open_files(*ui, state,
                                   {no_gbk.string(), "file://" + song.string(), other.string()}));
   EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"夜空 - 林", "other"}));
   EXPECT_EQ(paths(), (std::vector<std::string>{song.string(), other.string()}));
   EXPECT_EQ(number(u::kLocalList, Prop::current_index), 0);
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(utf8(ui->media_player(u::kMediaPlayer).file()), song.string());
-  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::playing);
+  EXPECT_EQ(desktop::playback(*ui, state), desktop::Playback::playing);
 }
 
 TEST_F(DesktopWindowTest, SessionPutsTheLocalTrackBackPausedWhereItWas) {
@@ -66,16 +66,16 @@ TEST_F(DesktopWindowTest, SessionPutsTheLocalTrackBackPausedWhereItWas) {
 
   EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"Tide - Mira"}));
   EXPECT_EQ(number(u::kLocalList, Prop::current_index), 0);
-  EXPECT_EQ(state_caption(), "继续");
+  EXPECT_EQ(playback(), core::Playback::paused);
   EXPECT_EQ(caption(u::kNowPlayingLabel), "暂停播放：Tide - Mira");
   EXPECT_TRUE(visible(u::kPlayButton));
   EXPECT_FALSE(visible(u::kPauseButton));
-  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::paused);
+  EXPECT_EQ(desktop::playback(*ui, state), desktop::Playback::paused);
   EXPECT_NEAR(static_cast<double>(ui->media_player(u::kMediaPlayer).position_ms()), 2000, 500);
 
   // The play button continues from there.
   click(u::kPlayButton);
-  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::playing);
+  EXPECT_EQ(desktop::playback(*ui, state), desktop::Playback::playing);
   EXPECT_GE(ui->media_player(u::kMediaPlayer).position_ms(), 1500);
 }
 
@@ -97,7 +97,7 @@ std::vector<std::string> captions(QMenu& menu) {
 TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   TempDir music;
   const fs::path song = make_mp3(music.path(), "Tide - Mira.mp3", 3000);
-  desktop::TrayItems tray(*ui);
+  desktop::TrayItems tray(*ui, state);
   tray.add_first();
   start();
   tray.add_last();
@@ -118,8 +118,8 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   EXPECT_EQ(captions(*menu)[1], "Pause");
   menu->actions()[1]->trigger();
   shell::Application::process_events(50);
-  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::paused);
-  EXPECT_EQ(state_caption(), "继续");
+  EXPECT_EQ(desktop::playback(*ui, state), desktop::Playback::paused);
+  EXPECT_EQ(playback(), core::Playback::paused);
   EXPECT_TRUE(visible(u::kPlayButton)) << "the window's buttons agree with the tray";
   tray.update();
   EXPECT_EQ(captions(*menu)[1], "Play");
@@ -140,8 +140,8 @@ TEST_F(DesktopWindowTest, DamagedSessionsPutBackOnlyWhatFits) {
   EXPECT_EQ(ui->row_count(u::kQueueList), 1);
   EXPECT_EQ(ui->cell(u::kQueueList, 0, 0), "only-one-cell");
   EXPECT_TRUE(entries(u::kLocalList).empty());
-  EXPECT_EQ(desktop::playback(*ui), desktop::Playback::stopped);
-  EXPECT_EQ(state_caption(), "播放");
+  EXPECT_EQ(desktop::playback(*ui, state), desktop::Playback::stopped);
+  EXPECT_EQ(playback(), core::Playback::stopped);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "player_window.h"
 #include "media/media_player.h"
+#include "player_window.h"
 #include "program/windows.h"
 #include "shell/qt_dialogs.h"
 
@@ -118,14 +118,14 @@ TEST_F(FolderChooserTest, CancelWithAFolderRememberedChangesNothing) {
 
   // Play on the emptied list asks for a folder; a cancel leaves the player alone.
   ui->raise(u::kMenuClear, shell::kMenuSelected);
-  const std::string state_before = state_caption();
+  const core::Playback state_before = playback();
   click(u::kPlayButton);
   EXPECT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen.back(), "folder chooser");
   EXPECT_EQ(read_file(ini_path()), settings);
   EXPECT_TRUE(entries(u::kLocalList).empty());
   EXPECT_EQ(ui->media_player(u::kMediaPlayer).file(), "") << "nothing opened";
-  EXPECT_EQ(state_caption(), state_before);
+  EXPECT_EQ(playback(), state_before);
 }
 
 TEST_F(FolderChooserTest, CancelWithNoneRememberedWritesNothing) {

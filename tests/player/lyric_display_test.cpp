@@ -33,9 +33,9 @@ class LyricDisplayTest : public PlayerWindowTest {
     if (number(u::kSeekBar, Prop::position) == seconds) move_bar(u::kSeekBar, seconds + 1);
     move_bar(u::kSeekBar, seconds);
     // A seek plays on whatever the state says; bring the state to "暂停", then pause.
-    if (state_caption() == "继续") click(u::kStateButton);
-    click(u::kStateButton);
-    ASSERT_EQ(state_caption(), "继续");
+    if (playback() == core::Playback::paused) play_pause_continue();
+    play_pause_continue();
+    ASSERT_EQ(playback(), core::Playback::paused);
     ASSERT_TRUE(ui->media_player(u::kMediaPlayer).paused());
     tick(u::kPlayTimer);
     tick(lyric_timer);

@@ -42,8 +42,8 @@ class PlayerControlsTest : public PlayerWindowTest {
   // Plays from `seconds` with the seek bar, then pauses: a position that stays put.
   void hold_at(long long seconds) {
     move_bar(u::kSeekBar, seconds);
-    if (state_caption() == "暂停") click(u::kStateButton);
-    ASSERT_EQ(state_caption(), "继续");
+    if (playback() == core::Playback::playing) play_pause_continue();
+    ASSERT_EQ(playback(), core::Playback::paused);
   }
 
   TempDir music;
@@ -59,7 +59,7 @@ TEST_F(PlayerControlsTest, PlayWithAnEmptyListOpensTheChooser) {
   EXPECT_EQ(dialogs.calls[0].kind, "choose_folder");
   EXPECT_EQ(entries(u::kLocalList), std::vector<std::string>{"first"});
   EXPECT_EQ(playing(), "") << "nothing plays";
-  EXPECT_EQ(state_caption(), "播放");
+  EXPECT_EQ(playback(), core::Playback::stopped);
   EXPECT_TRUE(visible(u::kPauseButton));
   EXPECT_FALSE(visible(u::kPlayButton));
 
@@ -68,7 +68,7 @@ TEST_F(PlayerControlsTest, PlayWithAnEmptyListOpensTheChooser) {
   EXPECT_EQ(playing(), track("first"));
   EXPECT_FALSE(media().paused());
   EXPECT_EQ(selected(), 0);
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(caption(u::kNowPlayingLabel), "正在播放：first");
   EXPECT_TRUE(visible(u::kPlayButton));
   EXPECT_FALSE(visible(u::kPauseButton));
@@ -79,7 +79,7 @@ TEST_F(PlayerControlsTest, PauseAndContinueOnTheLocalList) {
   const int first = index_of("甲 - 歌手");
   double_click_entry(first);
   EXPECT_EQ(playing(), track("甲 - 歌手"));
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(caption(u::kNowPlayingLabel), "正在播放：甲 - 歌手");
   EXPECT_TRUE(visible(u::kPauseButton));
   EXPECT_FALSE(visible(u::kPlayButton));
@@ -90,7 +90,7 @@ TEST_F(PlayerControlsTest, PauseAndContinueOnTheLocalList) {
   ui->set_flag(u::kLyricWindow, Prop::visible, false);
   click(u::kPauseButton);
   EXPECT_TRUE(media().paused());
-  EXPECT_EQ(state_caption(), "继续");
+  EXPECT_EQ(playback(), core::Playback::paused);
   EXPECT_EQ(caption(u::kNowPlayingLabel), "暂停播放：甲 - 歌手");
   EXPECT_TRUE(visible(u::kPlayButton));
   EXPECT_FALSE(visible(u::kPauseButton));
@@ -99,14 +99,14 @@ TEST_F(PlayerControlsTest, PauseAndContinueOnTheLocalList) {
   click(u::kPlayButton);
   EXPECT_FALSE(media().paused());
   EXPECT_EQ(playing(), track("甲 - 歌手"));
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(caption(u::kNowPlayingLabel), "正在播放：甲 - 歌手");
   EXPECT_TRUE(visible(u::kPauseButton));
 
   // The hidden state button pauses without touching the picture buttons.
-  click(u::kStateButton);
+  play_pause_continue();
   EXPECT_TRUE(media().paused());
-  EXPECT_EQ(state_caption(), "继续");
+  EXPECT_EQ(playback(), core::Playback::paused);
   EXPECT_TRUE(visible(u::kPauseButton));
   EXPECT_FALSE(visible(u::kPlayButton));
 }
@@ -139,7 +139,7 @@ TEST_F(PlayerControlsTest, NextAndPreviousWrapAround) {
     EXPECT_EQ(selected(), s.expected);
     EXPECT_EQ(playing(), paths()[static_cast<std::size_t>(values(u::kLocalList)[s.expected] - 1)]);
     EXPECT_EQ(caption(u::kNowPlayingLabel), "正在播放：" + names[s.expected]);
-    EXPECT_EQ(state_caption(), "暂停");
+    EXPECT_EQ(playback(), core::Playback::playing);
     EXPECT_TRUE(visible(u::kPauseButton));
     EXPECT_FALSE(visible(u::kPlayButton));
   }
@@ -152,7 +152,7 @@ TEST_F(PlayerControlsTest, EmptyListsChangeNothing) {
     show_page(page);
     for (shell::UnitRef button : {u::kNextButton, u::kPreviousButton}) {
       click(button);
-      EXPECT_EQ(state_caption(), "播放");
+      EXPECT_EQ(playback(), core::Playback::stopped);
       EXPECT_TRUE(visible(u::kPlayButton));
       EXPECT_FALSE(visible(u::kPauseButton));
       EXPECT_EQ(playing(), "");
@@ -165,7 +165,7 @@ TEST_F(PlayerControlsTest, AnEntryThatCannotPlayIsSkippedAfterOneTick) {
   testing_support::write_file(music.path() / "bad.mp3", "this is no sound at all");
   start_with({{"good", 3000}});
   double_click_entry(index_of("bad"));
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(number(u::kSeekBar, Prop::maximum), 0);
   EXPECT_EQ(number(u::kProgressBar, Prop::maximum), 0);
   tick(u::kPlayTimer);
@@ -225,18 +225,18 @@ TEST_F(PlayerControlsTest, TickSeekAndTheEndOfATrack) {
   const int one = index_of("one");
   double_click_entry(one);
   click(u::kPauseButton);
-  ASSERT_EQ(state_caption(), "继续");
+  ASSERT_EQ(playback(), core::Playback::paused);
 
   // Seeking while paused plays from there; state and buttons stay.
   move_bar(u::kSeekBar, 2);
   EXPECT_FALSE(media().paused());
   EXPECT_GE(media().position_ms(), 2000);
-  EXPECT_EQ(state_caption(), "继续");
+  EXPECT_EQ(playback(), core::Playback::paused);
   EXPECT_TRUE(visible(u::kPlayButton));
   EXPECT_FALSE(visible(u::kPauseButton));
-  click(u::kStateButton);  // "继续": plays on from here
-  EXPECT_EQ(state_caption(), "暂停");
-  click(u::kStateButton);  // and holds
+  play_pause_continue();  // "继续": plays on from here
+  EXPECT_EQ(playback(), core::Playback::playing);
+  play_pause_continue();  // and holds
   ASSERT_TRUE(media().paused());
 
   tick(u::kPlayTimer);
@@ -251,7 +251,7 @@ TEST_F(PlayerControlsTest, TickSeekAndTheEndOfATrack) {
   tick(u::kPlayTimer);
   EXPECT_EQ(selected(), index_of("two"));
   EXPECT_EQ(playing(), track("two"));
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(number(u::kProgressBar, Prop::maximum), 3);
 }
 
@@ -291,7 +291,7 @@ TEST_F(PlayerControlsTest, ClearingWhilePlayingKeepsTheState) {
   EXPECT_EQ(caption(u::kNowPlayingLabel), "欢迎使用");
   EXPECT_EQ(caption(u::kTimeLabel), "");
   EXPECT_EQ(caption(u::kLyricLabel), "");
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_TRUE(visible(u::kPauseButton));
 
   tick(u::kPlayTimer);
@@ -303,11 +303,11 @@ TEST_F(PlayerControlsTest, ClearingWhilePlayingKeepsTheState) {
   dialogs.file_answers = {gbk(track("one"))};
   ui->raise(u::kMenuAddSong, shell::kMenuSelected);
   select_entry(0);
-  click(u::kStateButton);
+  play_pause_continue();
   EXPECT_EQ(caption(u::kNowPlayingLabel), "暂停播放：one");
-  EXPECT_EQ(state_caption(), "继续");
-  click(u::kStateButton);
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::paused);
+  play_pause_continue();
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(media().position_ms(), -1);
   double_click_entry(0);
   EXPECT_EQ(playing(), track("one"));
@@ -356,13 +356,13 @@ TEST_F(PlayerControlsTest, TheQueuePageSharesTheState) {
   click(u::kPauseButton);  // the pause button shows: play with no row selected
   EXPECT_EQ(number(u::kQueueList, Prop::current_index), 0);
   EXPECT_EQ(playing(), files.url("/r1.mp3"));
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(caption(u::kNowPlayingLabel), "正在播放：第一首 - 歌手");
   EXPECT_TRUE(visible(u::kPlayButton)) << "the pressed button swaps after the start";
 
   click(u::kPlayButton);
   EXPECT_TRUE(media().paused());
-  EXPECT_EQ(state_caption(), "继续");
+  EXPECT_EQ(playback(), core::Playback::paused);
   EXPECT_EQ(caption(u::kNowPlayingLabel), "暂停播放：第一首 - 歌手");
 
   // Continued from the local page, the text names the local entry.
@@ -371,7 +371,7 @@ TEST_F(PlayerControlsTest, TheQueuePageSharesTheState) {
   click(u::kPauseButton);
   EXPECT_FALSE(media().paused());
   EXPECT_EQ(playing(), files.url("/r1.mp3"));
-  EXPECT_EQ(state_caption(), "暂停");
+  EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(caption(u::kNowPlayingLabel), "正在播放：本地 - 歌");
 
   // Next and previous wrap on the queue too.
@@ -412,8 +412,8 @@ TEST_F(PlayerControlsTest, CompactWidthAndBackLeaveThePositionAlone) {
   hold_at(2);
   tick(u::kPlayTimer);
   ASSERT_EQ(caption(u::kPositionSecLabel), "2");
-  click(u::kStateButton);  // playing again, as a user listens
-  ASSERT_EQ(state_caption(), "暂停");
+  play_pause_continue();  // playing again, as a user listens
+  ASSERT_EQ(playback(), core::Playback::playing);
   for (int press = 0; press < 2; ++press) {
     ui->raise(u::kSingerPicture, shell::kLeftDown, {5, 5, 0});
     shell::Application::process_events();

@@ -10,6 +10,7 @@
 #include "catalogue/handlers.h"
 #include "media/media_support.h"
 #include "player/handlers.h"
+#include "program/handler_ids.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
 #include "shell/application.h"
@@ -81,6 +82,11 @@ void PlayerWindowTest::select_entry(int index) {
 void PlayerWindowTest::double_click_entry(int index) {
   select_entry(index);
   ui->raise(u::kLocalList, shell::kListItemDoubleClicked);
+  testing_support::settle();
+}
+
+void PlayerWindowTest::play_pause_continue() {
+  ui->invoke(shell::HandlerId::play_pause_continue);
   testing_support::settle();
 }
 

@@ -49,6 +49,9 @@ class PlayerWindowTest : public ::testing::Test {
   void double_click_entry(int index);
   void show_page(int page);
   void move_bar(shell::UnitRef bar, long long position);
+  // The player's play / pause / continue command, as the keyboard and the
+  // desktop's controls give it.
+  void play_pause_continue();
 
   // What the user sees, in UTF-8.
   std::string caption(shell::UnitRef unit) const;
@@ -56,7 +59,7 @@ class PlayerWindowTest : public ::testing::Test {
   std::vector<long long> values(shell::UnitRef list) const;
   bool visible(shell::UnitRef unit) const;
   long long number(shell::UnitRef unit, shell::Prop prop) const;
-  std::string state_caption() const { return caption(shell::units::kStateButton); }
+  core::Playback playback() const { return state.core.playback(); }
   std::vector<std::string> paths() const;  // local_song_paths in UTF-8
   std::string ini() const;                 // 列表.ini as UTF-8 ("" when missing)
 

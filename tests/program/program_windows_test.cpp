@@ -98,7 +98,6 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
       {kSearchBox, {336, 12, 400, 26}, window, true, u8"歌曲名或歌手名"},
       {kPlayButton, {72, 18, 44, 44}, kBottomBar, true, u8""},
       {kPauseButton, {72, 18, 48, 48}, kBottomBar, false, u8""},
-      {kStateButton, {1024, 16, 45, 45}, window, true, u8"播放"},
       {kSearchButton, {744, 9, 24, 29}, kTopBar, true, u8""},
       {kSearchModeButton, {1104, 24, 80, 40}, window, true, u8"搜索"},
       {kPositionSecLabel, {1048, 528, 103, 16}, window, true, u8""},
@@ -133,7 +132,7 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
   }
   // Units at x 872 or more lie outside the window, never seen.
   QWidget* main = window_widget(kMainWindowId);
-  EXPECT_FALSE(main->rect().intersects(unit_widget(kStateButton)->geometry()));
+  EXPECT_FALSE(main->rect().intersects(unit_widget(kSearchModeButton)->geometry()));
   // The first unit of the template lies on top: the search box over the top bar.
   EXPECT_EQ(main->childAt(400, 20), unit_widget(kSearchBox));
   EXPECT_EQ(main->childAt(210, 30), unit_widget(kCreditLabel3));
