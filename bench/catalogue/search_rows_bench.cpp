@@ -16,6 +16,7 @@
 #include "program/units.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
+#include "platform/window_thread.h"
 #include "shell/application.h"
 #include "shell/runtime.h"
 #include "support/recording_server.h"
@@ -71,7 +72,7 @@ struct Program : OffscreenPlatform {
       const int row = ui.row_add(units::kSearchList);
       for (int c = 0; c < 5; ++c) ui.cell_set(units::kSearchList, row, c, "cell");
     }
-    ui.set_text(units::kSearchModeButton, shell::Prop::caption, text::utf8_to_gbk("加载更多"));
+    state.core.search().load_more = true;
     shell::Application::process_events();
   }
 
@@ -82,6 +83,11 @@ struct Program : OffscreenPlatform {
   shell::Runtime ui{dialogs};
   shell::ProgramState state;
 };
+
+// Serves the window until the reply asked for has been shown.
+void settle() {
+  while (!platform::background_idle()) shell::Application::process_events(1);
+}
 
 Program& program() {
   static auto* p = new Program;  // one window for the whole run
@@ -97,6 +103,7 @@ void BM_LoadMorePage(benchmark::State& s) {
     p.server.clear_requests();
     s.ResumeTiming();
     p.ui.raise(units::kSearchBox, shell::kKeyDown, {shell::kKeyEnter, 0, 0});
+    settle();
   }
   if (p.ui.row_count(units::kSearchList) != listed + 50) s.SkipWithError("page not appended");
 }
@@ -130,6 +137,7 @@ void BM_LoadChart80(benchmark::State& s) {
     s.ResumeTiming();
     catalogue::load_chart(p.ui, 93, "4b0b6b17-3c5a-88bf-7c60-1b8f7b9e2e40",
                           units::kChartSoaringList);
+    settle();
   }
   if (p.ui.row_count(units::kChartSoaringList) != 80) s.SkipWithError("chart not loaded");
 }

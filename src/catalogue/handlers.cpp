@@ -43,8 +43,6 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
        [rt, st](const EventArgs& args) { search_box_key(*rt, *st, args.a); });
   bind(HandlerId::search_button_clicked,
        [rt, st](const EventArgs&) { search_button_clicked(*rt, *st); });
-  bind(HandlerId::search_mode_clicked,
-       [rt, st](const EventArgs&) { search_mode_clicked(*rt, *st); });
   bind(HandlerId::result_list_popup, [rt](const EventArgs&) { result_list_popup(*rt); });
   bind(HandlerId::menu_search_song,
        [rt, st](const EventArgs&) { search_by_row(*rt, *st, kColumnSong); });

@@ -28,20 +28,17 @@ bool searchable(const std::string& text) {
 void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
   const std::string keyword = ui.text(units::kSearchBox, Prop::caption);
   core::Intent& search = state.core.intents().search;
-  const std::string mode = ui.text(units::kSearchModeButton, Prop::caption);
+  core::SearchSession& session = state.core.search();
   // Load more while the latest search or page is pending: nothing at all.
-  if (mode == shell::texts::kLoadMore && search.pending()) return;
-  // Bumped before the mode is checked, on purpose: a caption that is neither mode
-  // still uses up a page number, as the program always has.
-  ++state.core.search().page;
-  if (mode == shell::texts::kSearch) {
+  if (session.load_more && search.pending()) return;
+  if (session.load_more) {
+    ++session.page;
+  } else {
     ui.rows_clear(units::kSearchList);
-    state.core.search().page = 1;
-    // The mode changes before the reply: a click on it meanwhile is a load
-    // more, which waits for this page.
-    ui.set_text(units::kSearchModeButton, Prop::caption, shell::texts::kLoadMore);
-  } else if (mode != shell::texts::kLoadMore) {
-    return;
+    session.page = 1;
+    // The mode changes before the reply: a search meanwhile is a load more,
+    // which waits for this page.
+    session.load_more = true;
   }
   const bool first = state.core.search().page == 1;
   std::string url = search_url(keyword, state.core.search().page);
@@ -64,10 +61,6 @@ void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
 
 void search_button_clicked(shell::Runtime& ui, shell::ProgramState& state) {
   search_catalogue(ui, state);
-}
-
-void search_mode_clicked(shell::Runtime& ui, shell::ProgramState& state) {
-  if (searchable(ui.text(units::kSearchBox, Prop::caption))) search_catalogue(ui, state);
 }
 
 void search_box_key(shell::Runtime& ui, shell::ProgramState& state, int key_code) {
@@ -96,7 +89,7 @@ void search_by_row(shell::Runtime& ui, shell::ProgramState& state, int column) {
   ui.set_text(units::kSearchBox, Prop::caption, ui.cell(*list, row, column));
   // A search from the popup always starts a new list, even when the box
   // already held this very text (and so reported no change).
-  ui.set_text(units::kSearchModeButton, Prop::caption, shell::texts::kSearch);
+  state.core.search().load_more = false;
   search_catalogue(ui, state);
   ui.set_number(units::kTabs, Prop::current_index, 0);
 }

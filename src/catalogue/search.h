@@ -19,7 +19,6 @@ void search_catalogue(shell::Runtime& ui, shell::ProgramState& state);
 
 // The triggers: each tests its own condition and then searches.
 void search_button_clicked(shell::Runtime& ui, shell::ProgramState& state);
-void search_mode_clicked(shell::Runtime& ui, shell::ProgramState& state);
 void search_box_key(shell::Runtime& ui, shell::ProgramState& state, int key_code);
 
 // Right button on a tab list: the popup "网络" with the search items' captions

@@ -27,6 +27,7 @@ class Core {
 
   Intents& intents() { return intents_; }
   SearchSession& search() { return search_; }
+  const SearchSession& search() const { return search_; }
 
   // `listener` runs after every change of what plays; the number it returns
   // takes it off again.

@@ -1,13 +1,12 @@
 #pragma once
-// The search the user is paging through: its keyword (UTF-8) and the page
-// last asked for. Page 0: no search yet.
-#include <string>
-
+// The search the user is paging through: the page last asked for (0: no
+// search yet), and whether the next search asks for the page after it ("load
+// more") or starts a new list. Editing the keyword starts a new list.
 namespace core {
 
 struct SearchSession {
-  std::string keyword;
   int page = 0;
+  bool load_more = false;
 };
 
 }  // namespace core

@@ -32,7 +32,6 @@ enum class HandlerId : std::uint16_t {
   // Search and charts.
   search_box_key,
   search_button_clicked,
-  search_mode_clicked,
   result_list_popup,
   menu_search_song,
   menu_search_singer,

@@ -25,8 +25,6 @@ inline constexpr std::string_view kNoMp3Title =
     "\xc7\xeb\xd1\xa1\xd4\xf1\xd2\xf4\xc0\xd6\xce\xc4\xbc\xfe\xbc\xd0";  // 请选择音乐文件夹
 
 // Captions of the search mode button; the search box's hint text.
-inline constexpr std::string_view kSearch = "\xcb\xd1\xcb\xf7";                    // 搜索
-inline constexpr std::string_view kLoadMore = "\xbc\xd3\xd4\xd8\xb8\xfc\xb6\xe0";  // 加载更多
 inline constexpr std::string_view kSearchHint =
     "\xb8\xe8\xc7\xfa\xc3\xfb\xbb\xf2\xb8\xe8\xca\xd6\xc3\xfb";  // 歌曲名或歌手名
 // Caption prefix of the two search items of the result lists' menu (ASCII colon).

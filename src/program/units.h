@@ -33,7 +33,6 @@ inline constexpr UnitRef kSearchBox{kMainWindowId, 0x16014DBB};          // 搜�
 inline constexpr UnitRef kPlayButton{kMainWindowId, 0x16010019};         // 播放_按钮
 inline constexpr UnitRef kPauseButton{kMainWindowId, 0x16014D59};        // 暂停_按钮
 inline constexpr UnitRef kSearchButton{kMainWindowId, 0x16014CF3};       // 搜索_按钮
-inline constexpr UnitRef kSearchModeButton{kMainWindowId, 0x16014CE7};   // 搜索网络
 inline constexpr UnitRef kPositionSecLabel{kMainWindowId, 0x16014CDD};  // 透明歌曲播放状态1
 inline constexpr UnitRef kLyricLinesList{kMainWindowId, 0x16014CDC};    // 列表框2
 inline constexpr UnitRef kFileDialog{kMainWindowId, 0x16010067};        // 通用对话框1

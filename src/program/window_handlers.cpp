@@ -95,9 +95,9 @@ void register_window_handlers(Runtime& ui, ProgramState& state) {
     ui.set_number(kSearchBox, Prop::edit_attribute, 0);
     return none();
   });
-  ui.bind(HandlerId::search_box_changed, [&ui](const EventArgs&) {
+  ui.bind(HandlerId::search_box_changed, [&state](const EventArgs&) {
     // A changed keyword always starts a new result list.
-    ui.set_text(kSearchModeButton, Prop::caption, texts::kSearch);
+    state.core.search().load_more = false;
     return none();
   });
   ui.bind(HandlerId::lyric_window_created, [&ui, lyric](const EventArgs&) {

@@ -202,7 +202,7 @@ TEST_F(HeldReplies, ASecondSearchWhileTheFirstIsHeldShowsOnlyItsOwnRows) {
        [&] {
          EXPECT_TRUE(window_answers());
          // Load more while the page is pending: nothing is sent.
-         ui->raise(units::kSearchModeButton, shell::kButtonClicked);
+         ui->raise(units::kSearchBox, shell::kKeyDown, {13, 0, 0});
          EXPECT_EQ(server.request_count(), 1u);
          type_keyword("B");
          ui->raise(units::kSearchBox, shell::kKeyDown, {13, 0, 0});
@@ -218,7 +218,7 @@ TEST_F(HeldReplies, ASecondSearchWhileTheFirstIsHeldShowsOnlyItsOwnRows) {
             (std::vector<std::vector<std::string>>{{"1", "B", "S", "01:00", ""}}));
   EXPECT_EQ(server.request_count(), 2u);
   // The next page belongs to B.
-  act(units::kSearchModeButton, shell::kButtonClicked);
+  press_enter();
   EXPECT_EQ(query_value(server.requests().back().target(), "key"), "%42");
   EXPECT_EQ(query_value(server.requests().back().target(), "pageNo"), "2");
 }

@@ -122,7 +122,7 @@ TEST_F(PopupSearch, SearchBySongOrSingerFromEachListStartsANewSearchOnPageZero) 
     EXPECT_EQ(caption_of(units::kSearchBox), c.searched);
     EXPECT_EQ(ui->number(units::kTabs, shell::Prop::current_index), 0);
     EXPECT_EQ(ui->row_count(units::kSearchList), 3) << c.searched;
-    EXPECT_EQ(caption_of(units::kSearchModeButton), "加载更多");
+    EXPECT_TRUE(state.core.search().load_more);
   }
 }
 

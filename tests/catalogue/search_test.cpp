@@ -54,7 +54,7 @@ class Search : public MainWindowTest {
     for (const auto& r : server.requests()) pages.push_back(query_value(r.target(), "pageNo"));
     return pages;
   }
-  std::string mode() const { return caption_of(units::kSearchModeButton); }
+  std::string mode() const { return state.core.search().load_more ? "加载更多" : "搜索"; }
 
   RecordingServer server;
   int rows_per_page = 50;
@@ -118,14 +118,12 @@ TEST_F(Search, KeywordsAreSentAsPercentEncodedUtf8) {
   }
 }
 
-TEST_F(Search, EnterAndTheModeButtonSkipTheHintAndAnEmptyBoxButThePictureButtonDoesNot) {
+TEST_F(Search, EnterSkipsTheHintAndAnEmptyBoxButThePictureButtonDoesNot) {
   // The box starts with the hint.
   EXPECT_EQ(caption_of(units::kSearchBox), "歌曲名或歌手名");
   press_enter();
-  act(units::kSearchModeButton, shell::kButtonClicked);
   type_keyword("");
   press_enter();
-  act(units::kSearchModeButton, shell::kButtonClicked);
   EXPECT_EQ(server.request_count(), 0u);
 
   act(units::kSearchButton, shell::kButtonClicked);
@@ -138,12 +136,12 @@ TEST_F(Search, EnterAndTheModeButtonSkipTheHintAndAnEmptyBoxButThePictureButtonD
             "%E6%AD%8C%E6%9B%B2%E5%90%8D%E6%88%96%E6%AD%8C%E6%89%8B%E5%90%8D");
 }
 
-TEST_F(Search, OnlyEnterSearchesAndTheModeButtonPagesOn) {
+TEST_F(Search, OnlyEnterSearchesAndEachSearchAfterThatPagesOn) {
   type_keyword("abc");
   press_key(65);  // "A"
   press_key(9);   // Tab
   EXPECT_EQ(server.request_count(), 0u);
-  act(units::kSearchModeButton, shell::kButtonClicked);
+  press_enter();
   act(units::kSearchButton, shell::kButtonClicked);
   press_enter();
   EXPECT_EQ(sent_pages(), (std::vector<std::string>{"1", "2", "3"}));

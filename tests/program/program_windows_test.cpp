@@ -99,7 +99,6 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
       {kPlayButton, {72, 18, 44, 44}, kBottomBar, true, u8""},
       {kPauseButton, {72, 18, 48, 48}, kBottomBar, false, u8""},
       {kSearchButton, {744, 9, 24, 29}, kTopBar, true, u8""},
-      {kSearchModeButton, {1104, 24, 80, 40}, window, true, u8"搜索"},
       {kPositionSecLabel, {1048, 528, 103, 16}, window, true, u8""},
       {kLyricLinesList, {1040, 96, 248, 408}, window, true, u8""},
       {kVolumeButton, {755, 18, 40, 48}, kBottomBar, true, u8""},
@@ -132,7 +131,7 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
   }
   // Units at x 872 or more lie outside the window, never seen.
   QWidget* main = window_widget(kMainWindowId);
-  EXPECT_FALSE(main->rect().intersects(unit_widget(kSearchModeButton)->geometry()));
+  EXPECT_FALSE(main->rect().intersects(unit_widget(kLyricLinesList)->geometry()));
   // The first unit of the template lies on top: the search box over the top bar.
   EXPECT_EQ(main->childAt(400, 20), unit_widget(kSearchBox));
   EXPECT_EQ(main->childAt(210, 30), unit_widget(kCreditLabel3));
@@ -291,12 +290,12 @@ TEST_F(WindowsTest, SearchBoxTurnsBlackOnFocusAndAnyChangeResetsTheSearchMode) {
   // The hint stays until the user replaces it.
   EXPECT_EQ(ui().text(kSearchBox, Prop::caption), gbk(u8"歌曲名或歌手名"));
 
-  ui().set_text(kSearchModeButton, Prop::caption, gbk(u8"加载更多"));
+  state_.core.search().load_more = true;
   QTest::keyClick(box, Qt::Key_X);
-  EXPECT_EQ(ui().text(kSearchModeButton, Prop::caption), gbk(u8"搜索"));
-  ui().set_text(kSearchModeButton, Prop::caption, gbk(u8"加载更多"));
+  EXPECT_FALSE(state_.core.search().load_more);
+  state_.core.search().load_more = true;
   ui().set_text(kSearchBox, Prop::caption, gbk(u8"晴天"));  // written by a handler
-  EXPECT_EQ(ui().text(kSearchModeButton, Prop::caption), gbk(u8"搜索"));
+  EXPECT_FALSE(state_.core.search().load_more);
 }
 
 TEST_F(WindowsTest, MovingTheLyricWindowRearmsItsTransparencyTimerWhichFiresOnce) {
