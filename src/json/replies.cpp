@@ -27,11 +27,10 @@ namespace {
 using internal::ParsedReply;
 using Value = nlohmann::json;
 
-// Deeper replies have always failed to parse (the script engine's limit); it
-// also bounds the work a hostile reply can ask for.
+// The limits of the script engine that read replies before, kept so that the
+// same replies fail. Deeper nesting also bounds what a hostile reply can ask.
 constexpr int kMostDepth = 1000;
-// The engine refused a number whose written exponent went past this.
-constexpr long kMostExponent = 10'000'000;
+constexpr long kMostExponent = 10'000'000;  // as written, "1e10000001"
 
 // A copy of a text, made only once a first part of it is replaced.
 class Edited {
@@ -154,7 +153,7 @@ std::optional<std::string_view> number_in_place_of(std::string_view token) {
   return std::nullopt;
 }
 
-// Makes the reply read as it did through the script engine, where the JSON
+// Makes the reply read as it did through that engine, where the JSON
 // library alone would read it otherwise: bytes that are not UTF-8 become "?"
 // each (the conversion to GBK made them so); a lone escaped surrogate becomes
 // "?" (the library refuses it, the engine took it and wrote "?"); numbers as
