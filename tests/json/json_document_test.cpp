@@ -28,6 +28,12 @@ std::string nested(int depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
+std::string nested_objects(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "{\"a\":";
+  return text + "1" + std::string(depth, '}');
+}
+
 TEST(JsonDocument, ParseAcceptsJsonValuesOnly) {
   struct Case {
     std::string label;
@@ -62,6 +68,30 @@ TEST(JsonDocument, ParseAcceptsJsonValuesOnly) {
       {"1 MB string, open", "{\"a\":\"" + std::string(1 << 20, 'x'), false, 0},
       {"1 MB string, raw line break", "\"" + std::string(1 << 20, 'x') + "\n\"", false, 0},
       {"nesting within bounds", nested(500), true, 1},
+      {"nesting at the bound", nested(1000), true, 1},
+      {"nesting one past the bound", nested(1001), false, 0},
+      {"objects one past the bound", nested_objects(1001), false, 0},
+      {"objects at the bound", nested_objects(1000), true, 1},
+      {"brackets in texts do not nest", "[\"" + std::string(2000, '[') + "\"]", true, 1},
+      // Not JSON either.
+      {"raw tab in a text", "[\"a\tb\"]", false, 0},
+      {"escape JSON lacks", R"(["\x41"])", false, 0},
+      {"leading zero", "[01]", false, 0},
+      {"bare point", "[1.]", false, 0},
+      {"plus sign", "[+1]", false, 0},
+      {"Infinity", "[Infinity]", false, 0},
+      {"number past the largest double", "[1e400]", true, 1},
+      {"leading zero, huge exponent", "[01e400]", false, 0},
+      {"bare point, huge exponent", "[1.e400]", false, 0},
+      {"huge exponent without digits", "[1e+]", false, 0},
+      {"exponent at the bound", "[1e-10000000,0.1e+10000000]", true, 2},
+      {"exponent past the bound", "[1e-10000001]", false, 0},
+      {"exponent past the bound, no value", "[0e10000001]", false, 0},
+      {"long exponent at the bound", "[1e000000000000010000000]", true, 1},
+      {"vertical tab", "\v[1]", false, 0},
+      {"byte order mark", gbk("\xEF\xBB\xBF[1]"), false, 0},
+      {"NUL after the value", std::string("[1]\0", 4), false, 0},
+      {"full-width space", gbk("\u3000[1]"), false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -92,23 +122,25 @@ TEST(JsonDocument, AMegabyteStringReadsBackWhole) {
 
 TEST(JsonDocument, ASecondParseForgetsTheFirst) {
   JsonDocument doc;
-  doc.script_object()->eval("var early = 1");
-  doc.set_number("before", 1);
+  EXPECT_EQ(doc.get_count(), 0);
+  EXPECT_EQ(doc.get_text("a"), "");
   ASSERT_TRUE(doc.parse(R"({"a":1,"list":[1,2]})"));
-  EXPECT_EQ(doc.script_object()->eval("typeof early"),
-            platform::ScriptValue(std::string("undefined")));
-  EXPECT_EQ(doc.get_text("before"), "");
-  doc.script_object()->eval("var leftover = 1");
   ASSERT_TRUE(doc.parse(R"({"b":2})"));
   EXPECT_EQ(doc.get_text("a"), "");
   EXPECT_EQ(doc.get_count("list"), 0);
-  EXPECT_FALSE(doc.exists("a"));
   EXPECT_EQ(doc.get_text("b"), "2");
-  EXPECT_EQ(doc.script_object()->eval("typeof leftover"),
-            platform::ScriptValue(std::string("undefined")));
   // A failed parse forgets too.
   EXPECT_FALSE(doc.parse("{"));
   EXPECT_EQ(doc.get_text("b"), "");
+  EXPECT_EQ(doc.get_count(), 0);
+
+  // A moved document takes the reply with it.
+  ASSERT_TRUE(doc.parse(R"({"c":3})"));
+  JsonDocument moved = std::move(doc);
+  EXPECT_EQ(moved.get_text("c"), "3");
+  JsonDocument target;
+  target = std::move(moved);
+  EXPECT_EQ(target.get_text("c"), "3");
 }
 
 TEST(JsonDocument, TextOfValues) {
@@ -119,46 +151,77 @@ TEST(JsonDocument, TextOfValues) {
       "a":[10,"x",{"y":1}],"e":"","numtext":"424"})")));
   struct Case {
     const char* path;
-    bool as_json;
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"id", false, "40098317"},
-      {"big", false, "1765530000456"},
-      {"half", false, "0.5"},
-      {"third", false, "0.3333333333333"},
-      {"neg", false, "-12"},
-      {"huge", false, "1e+21"},
-      {"s", false, gbk("中文")},
-      {"q", false, "Rain's Song"},
-      {"esc", false, "a\"b\\c\nd"},
-      {"t", false, "true"},
-      {"f", false, "false"},
-      {"numtext", false, "424"},
-      {"e", false, ""},
-      {"n", false, ""},
-      {"o", false, ""},
-      {"a", false, ""},
-      {"o.k", false, "v"},
-      {"a[0]", false, "10"},
-      {"a[1]", false, "x"},
-      {"a[2].y", false, "1"},
-      {"missing", false, ""},
-      {"missing.deeper", false, ""},
-      {"a[9]", false, ""},
-      {"a[9].y", false, ""},
-      {"", false, ""},
-      {"o", true, R"({"k":"v"})"},
-      {"a", true, R"([10,"x",{"y":1}])"},
-      {"s", true, gbk(R"("中文")")},
-      {"esc", true, R"("a\"b\\c\nd")"},
-      {"n", true, "null"},
-      {"missing", true, ""},
-      {"missing.deeper", true, ""},
+      {"id", "40098317"},
+      {"big", "1765530000456"},
+      {"half", "0.5"},
+      {"third", "0.3333333333333"},
+      {"neg", "-12"},
+      {"huge", "1e+21"},
+      {"s", gbk("中文")},
+      {"q", "Rain's Song"},
+      {"esc", "a\"b\\c\nd"},
+      {"t", "true"},
+      {"f", "false"},
+      {"numtext", "424"},
+      {"e", ""},
+      {"n", ""},
+      {"o", ""},
+      {"a", ""},
+      {"o.k", "v"},
+      {"a[0]", "10"},
+      {"a[1]", "x"},
+      {"a[2].y", "1"},
+      {"missing", ""},
+      {"missing.deeper", ""},
+      {"a[9]", ""},
+      {"a[9].y", ""},
+      {"", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.path) + (c.as_json ? " as JSON" : ""));
-    EXPECT_EQ(doc.get_text(c.path, c.as_json), c.text);
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(doc.get_text(c.path), c.text);
+  }
+}
+
+// Numbers read as doubles written with 13 significant digits, whatever their
+// form in the reply.
+TEST(JsonDocument, TextOfNumbers) {
+  struct Case {
+    std::string number;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"0", "0"},
+      {"-0", "-0"},
+      {"-0.0", "-0"},
+      {"-0e3", "-0"},
+      {"1E2", "100"},
+      {"1e+2", "100"},
+      {"0.1", "0.1"},
+      {"1e15", "1e+15"},
+      {"1e13", "1e+13"},
+      {"12345678901234", "1.234567890123e+13"},
+      {"9007199254740993", "9.007199254741e+15"},
+      {"12345678901234567890", "1.234567890123e+19"},
+      {"-9223372036854775808", "-9.223372036855e+18"},
+      {"123456789012345678901234567890", "1.234567890123e+29"},
+      {"-1.5e-7", "-1.5e-07"},
+      {"1e400", "inf"},
+      {"-1e400", "-inf"},
+      {"1E+309", "inf"},
+      {"1" + std::string(400, '0'), "inf"},
+      {"1e-400", "0"},
+      {"-1e-400", "-0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    JsonDocument doc;
+    ASSERT_TRUE(doc.parse(R"({"n":)" + c.number + ",\"list\":[" + c.number + "]}"));
+    EXPECT_EQ(doc.get_text("n"), c.text);
+    EXPECT_EQ(doc.get_text("list[0]"), c.text);
   }
 }
 
@@ -169,42 +232,13 @@ TEST(JsonDocument, PathsStartingWithABracketIndexTheDocument) {
   EXPECT_EQ(doc.get_text("[0].name"), "one");
   EXPECT_EQ(doc.get_text("[1].rid"), "2");
   EXPECT_EQ(doc.get_text("[2][1][0]"), "8");
-  EXPECT_EQ(doc.get_text("[1]", true), R"({"rid":"2"})");
+  EXPECT_EQ(doc.get_text("[1]"), "");
   EXPECT_EQ(doc.get_count(), 3);
   EXPECT_EQ(doc.get_count("[2]"), 2);
-  EXPECT_EQ(doc.get_type("[2]"), json::kTypeArray);
-  EXPECT_EQ(doc.get_type("[0].rid"), json::kTypeNumber);
+  EXPECT_EQ(doc.get_count("[2][1]"), 1);
 }
 
-TEST(JsonDocument, TypeCodes) {
-  JsonDocument doc;
-  ASSERT_TRUE(doc.parse(R"({"arr":[1],"obj":{},"nul":null,"num":1.5,"str":"s","bool":true,
-      "nested":{"arr":[]}})"));
-  struct Case {
-    const char* path;
-    int type;
-  };
-  const std::vector<Case> cases = {
-      {"arr", json::kTypeArray},
-      {"obj", json::kTypeObject},
-      {"nul", json::kTypeNull},
-      {"missing", json::kTypeNull},
-      {"num", json::kTypeNumber},
-      {"str", json::kTypeString},
-      {"bool", json::kTypeBoolean},
-      {"nested.arr", json::kTypeArray},
-      {"arr[0]", json::kTypeNumber},
-      {"", json::kTypeObject},
-      {"missing.deeper", json::kTypeOther},
-      {"toJSONString", json::kTypeOther},  // the inherited helper is a function
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(doc.get_type(c.path), c.type);
-  }
-}
-
-TEST(JsonDocument, CountsDiscountThePrototypeHelpers) {
+TEST(JsonDocument, CountsArraysAndObjectsOnly) {
   JsonDocument doc;
   ASSERT_TRUE(doc.parse(R"({"two":{"a":1,"b":2},"none":{},"empty":[],"three":[1,[2],{}],
       "text":"abc","num":5,"nul":null})"));
@@ -220,63 +254,18 @@ TEST(JsonDocument, CountsDiscountThePrototypeHelpers) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(doc.get_count(c.path), c.count);
   }
-  // Both helpers are there and enumerable: that is what the counter discounts.
-  EXPECT_EQ(doc.script_object()->eval("var n=0; for (var k in {}) n++; n"),
-            platform::ScriptValue(2.0));
-  EXPECT_EQ(doc.script_object()->eval("da.two.toJSONString()"),
-            platform::ScriptValue(std::string(R"({"a":1,"b":2})")));
-  EXPECT_EQ(doc.script_object()->eval("'[4,5]'.parseJSON()[1]"), platform::ScriptValue(5.0));
 }
 
-TEST(JsonDocument, MemberNamesLeaveOutTheHelpers) {
+// A list that arrives as an object is counted by its members, and an index
+// reads the member of that name, as member access in script always did.
+TEST(JsonDocument, AnIndexOnAnObjectReadsTheMemberOfThatName) {
   JsonDocument doc;
-  ASSERT_TRUE(doc.parse(gbk(R"({"pair":{"first":1,"second":"x"},"none":{},"list":[7,8],
-      "odd":{"a,b":1,"xtoJSONString":2,"parseJSON":3,"中":4}})")));
-  struct Case {
-    const char* path;
-    std::vector<std::string> names;
-  };
-  const std::vector<Case> cases = {
-      {"pair", {"first", "second"}},
-      {"none", {}},
-      {"list", {"0", "1"}},
-      // Keys holding a comma or a helper's name are kept whole; an own member
-      // named like a helper stays.
-      {"odd", {"a,b", "xtoJSONString", "parseJSON", gbk("中")}},
-      {"", {"pair", "none", "list", "odd"}},
-      {"missing", {}},
-      {"missing.deeper", {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    std::vector<std::string> names = {"left", "over"};
-    EXPECT_EQ(doc.member_names(names, c.path), static_cast<int>(c.names.size()));
-    EXPECT_EQ(names, c.names);
-  }
-}
-
-TEST(JsonDocument, ResetMakesAnEmptyObjectOrArray) {
-  struct Case {
-    int code;
-    std::string json;
-    int type;
-  };
-  const std::vector<Case> cases = {
-      {0, "{}", json::kTypeObject},
-      {4, "{}", json::kTypeObject},
-      {5, "[]", json::kTypeArray},
-      {3, R"({"a":[1]})", json::kTypeObject},
-      {6, R"({"a":[1]})", json::kTypeObject},
-      {-1, R"({"a":[1]})", json::kTypeObject},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
-    JsonDocument doc;
-    ASSERT_TRUE(doc.parse(R"({"a":[1]})"));
-    doc.reset(c.code);
-    EXPECT_EQ(doc.to_json(), c.json);
-    EXPECT_EQ(doc.get_type(), c.type);
-  }
+  ASSERT_TRUE(doc.parse(R"({"list":{"0":{"rid":7},"x":{"rid":8}},"dup":1,"dup":2})"));
+  EXPECT_EQ(doc.get_count("list"), 2);
+  EXPECT_EQ(doc.get_text("list[0].rid"), "7");
+  EXPECT_EQ(doc.get_text("list[1].rid"), "");
+  EXPECT_EQ(doc.get_text("list.x.rid"), "8");
+  EXPECT_EQ(doc.get_text("dup"), "2");  // the last of equal names wins
 }
 
 // The readers' loops: count the list, then read each field of each item.
@@ -369,7 +358,9 @@ TEST(JsonDocument, SmallReplies) {
   ASSERT_TRUE(doc.parse(fixture("catalogue-search.json")));
   EXPECT_EQ(doc.get_text("data.total"), "424");
   EXPECT_EQ(doc.get_text("curTime"), "1765530000456");
-  EXPECT_EQ(doc.get_number("data.total"), 424);
+  ASSERT_TRUE(doc.parse(fixture("kuwo-chart-csrf-invalid.json")));
+  EXPECT_EQ(doc.get_count("data.musicList"), 0);
+  EXPECT_EQ(doc.get_text("message"), "CSRF token Invalid!");
 }
 
 TEST(JsonDocument, CharactersOutsideTheBasicPlaneSurvive) {
@@ -378,215 +369,33 @@ TEST(JsonDocument, CharactersOutsideTheBasicPlaneSurvive) {
   ASSERT_TRUE(doc.parse(gbk("{\"raw\":\"夜") + emoji + "\",\"escaped\":\"\\ud83d\\ude00\"}"));
   EXPECT_EQ(doc.get_text("raw"), gbk("夜") + emoji);
   EXPECT_EQ(doc.get_text("escaped"), emoji);
-  EXPECT_EQ(doc.get_text("raw", true), "\"" + gbk("夜") + emoji + "\"");
 }
 
-TEST(JsonDocument, ChangingMembers) {
-  JsonDocument doc;
-  std::string text = "plain";
-  doc.set_member("a", text, false);
-  std::string empty;
-  doc.set_member("o", empty, true);
-  EXPECT_EQ(empty, "{}");  // the caller's value is filled in too
-  std::string object = R"({"k":[1,2]})";
-  doc.set_member("p", object, true);
-  // The expression's value is itself evaluated as script.
-  doc.set_member_expr("e", "'[1,' + '2]'");
-  doc.set_number("n", 1.5);
-  doc.set_number("id", 40098317);
-  EXPECT_EQ(doc.to_json(),
-            R"({"a":"plain","o":{},"p":{"k":[1,2]},"e":[1,2],"n":1.5,"id":40098317})");
-  EXPECT_EQ(doc.get_number("n"), 1.5);
-  EXPECT_EQ(doc.get_number("a"), 0);
-  EXPECT_EQ(doc.get_number("missing.deeper"), 0);
-  EXPECT_EQ(doc.get_member_json("p"), R"({"k":[1,2]})");
-  EXPECT_EQ(doc.get_member_json("missing"), "");
-  EXPECT_TRUE(doc.exists("p.k"));
-  EXPECT_FALSE(doc.exists("missing"));
-  EXPECT_FALSE(doc.exists("missing.deeper"));
-
-  // Single-quoted values are inserted as they stand: a quote breaks the script
-  // and the member keeps its value.
-  std::string quote = "it's";
-  doc.set_member("a", quote, false);
-  EXPECT_EQ(doc.get_text("a"), "plain");
-
-  doc.delete_member("p");
-  EXPECT_FALSE(doc.exists("p"));
-  doc.clear();
-  EXPECT_EQ(doc.to_json(), "{}");
-}
-
-TEST(JsonDocument, ArraysAndItems) {
-  JsonDocument doc;
-  doc.push("one");
-  doc.push("2", "", true);
-  doc.push(R"({"k":"v"})", "", true);
-  EXPECT_EQ(doc.to_json(), R"(["one",2,{"k":"v"}])");
-  EXPECT_EQ(doc.get_item_text(0), "one");
-  EXPECT_EQ(doc.get_item_text(1), "2");
-  EXPECT_EQ(doc.get_item_text(2), "");
-  EXPECT_EQ(doc.get_item_text(2, "", true), R"({"k":"v"})");
-  EXPECT_EQ(doc.get_item_text(9), "");
-  doc.set_item(0, "uno", false);
-  doc.set_item(3, "[4]", true);
-  EXPECT_EQ(doc.to_json(), R"(["uno",2,{"k":"v"},[4]])");
-  doc.delete_item(1);
-  EXPECT_EQ(doc.to_json(), R"(["uno",{"k":"v"},[4]])");
-
-  // Pushing onto a member that is not an array makes it one first.
-  ASSERT_TRUE(doc.parse(R"({"list":"not an array","inner":{"l":[1]}})"));
-  doc.push("a", "list");
-  doc.push("2", "inner.l", true);
-  doc.push("b", "fresh");
-  EXPECT_EQ(doc.to_json(), R"({"list":["a"],"inner":{"l":[1,2]},"fresh":["b"]})");
-  EXPECT_EQ(doc.get_item_text(1, "inner.l"), "2");
-  EXPECT_EQ(doc.get_item_text(0, "list", true), "\"a\"");
-}
-
-TEST(JsonDocument, DeleteItemAt) {
-  const std::string start = R"({"list":[0,1,2,3],"grid":[[0,1],[2,3]],"obj":{"k":1}})";
+// What the engine made of texts the JSON library alone would read otherwise.
+TEST(JsonDocument, BrokenTextsReadAsQuestionMarks) {
   struct Case {
-    const char* path;
-    std::string after;
+    std::string label;
+    std::string member;
+    std::string text;
   };
   const std::vector<Case> cases = {
-      {"list[1]", R"({"list":[0,2,3],"grid":[[0,1],[2,3]],"obj":{"k":1}})"},
-      {"list[0]", R"({"list":[1,2,3],"grid":[[0,1],[2,3]],"obj":{"k":1}})"},
-      {"list[9]", start},
-      {"grid[1][0]", R"({"list":[0,1,2,3],"grid":[[0,1],[3]],"obj":{"k":1}})"},
-      {"grid[0]", R"({"list":[0,1,2,3],"grid":[[2,3]],"obj":{"k":1}})"},
-      // Not an element path: nothing is lost.
-      {"list[x]", start},
-      {"list[-1]", start},
-      {"list[]", start},
-      {"list[1].k", start},
-      {"list", start},
-      {"obj[0]", start},
-      {"missing[0]", start},
-      {"", start},
+      {"lone high surrogate", R"("x\ud800y")", "x?y"},
+      {"lone low surrogate", R"("x\udc00y")", "x?y"},
+      {"high surrogate at the end", R"("x\ud83d")", "x?"},
+      {"pair in the wrong order", R"("\ude00\ud83d")", "??"},
+      {"high surrogate before a letter", R"("\ud83d\u0041")", "?A"},
+      {"escaped backslash before u", R"("\\ud800")", "\\ud800"},
+      {"byte that is no GBK", "\"x\x80y\"", "x?y"},
+      {"0xFF", "\"x\xFFy\"", "x?y"},
+      {"lead byte at the end", "\"x\x81\"", "x?"},
+      {"DEL", "\"x\x7Fy\"", "x\x7Fy"},
+      {"escaped NUL", R"("a\u0000b")", std::string("a\0b", 3)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(c.label);
     JsonDocument doc;
-    ASSERT_TRUE(doc.parse(start));
-    doc.delete_item_at(c.path);
-    EXPECT_EQ(doc.to_json(), c.after);
-  }
-  JsonDocument root;
-  ASSERT_TRUE(root.parse("[5,6,7]"));
-  root.delete_item_at("[1]");
-  EXPECT_EQ(root.to_json(), "[5,7]");
-}
-
-TEST(JsonDocument, SetRootSaysWhetherTheValueWasStored) {
-  JsonDocument doc;
-  EXPECT_TRUE(doc.set_root("text", false));
-  EXPECT_EQ(doc.to_json(), "\"text\"");
-  EXPECT_TRUE(doc.set_root("[1,2]", true));
-  EXPECT_EQ(doc.get_count(), 2);
-  EXPECT_TRUE(doc.set_root("0", true));
-  EXPECT_EQ(doc.to_json(), "0");
-  EXPECT_FALSE(doc.set_root("it's", false));
-  EXPECT_EQ(doc.to_json(), "0");
-}
-
-TEST(JsonDocument, ObjectsTakenOutLiveOnEnginesOfTheirOwn) {
-  JsonDocument doc;
-  ASSERT_TRUE(doc.parse(fixture("catalogue-search.json")));
-  JsonDocument data = doc.get_object("data");
-  ASSERT_TRUE(data.has_engine());
-  EXPECT_NE(data.script_object(), doc.script_object());
-  EXPECT_EQ(data.get_count("list"), 3);
-  EXPECT_EQ(data.get_text("list[2].name"), "Rain's Song");
-  data.clear();
-  EXPECT_EQ(doc.get_count("data.list"), 3);
-
-  JsonDocument item = doc.get_item_object(1, "data.list");
-  EXPECT_EQ(item.get_text("rid"), "44381432");
-  JsonDocument first = doc.get_object("data.list[0]");
-  EXPECT_EQ(first.get_text("artist"), gbk("苏晚"));
-
-  JsonDocument missing = doc.get_object("no.such.path");
-  EXPECT_EQ(missing.get_count(), 0);
-  EXPECT_EQ(missing.get_text("rid"), "");
-  EXPECT_EQ(missing.to_json(), "null");
-  JsonDocument beyond = doc.get_item_object(99, "data.list");
-  EXPECT_EQ(beyond.to_json(), "null");
-}
-
-TEST(JsonDocument, ClonesShareTheEngine) {
-  auto doc = std::make_unique<JsonDocument>();
-  ASSERT_TRUE(doc->parse(R"({"a":1})"));
-  JsonDocument copy = doc->clone();
-  EXPECT_EQ(copy.name(), "da");
-  EXPECT_EQ(copy.script_object(), doc->script_object());
-  copy.set_number("b", 2);
-  EXPECT_EQ(doc->get_text("b"), "2");
-  doc.reset();  // the original goes first; the clone's engine lives on
-  EXPECT_EQ(copy.get_text("a"), "1");
-  EXPECT_EQ(copy.get_text("b"), "2");
-
-  // Parsing into a clone gives it a fresh engine of its own.
-  JsonDocument other = copy.clone();
-  ASSERT_TRUE(other.parse(R"({"c":3})"));
-  EXPECT_NE(other.script_object(), copy.script_object());
-  EXPECT_EQ(copy.get_text("c"), "");
-  EXPECT_EQ(copy.get_text("a"), "1");
-}
-
-TEST(JsonDocument, DestroyEmptiesTheDocument) {
-  JsonDocument doc;
-  ASSERT_TRUE(doc.parse(R"({"a":[1,2]})"));
-  std::weak_ptr<platform::ScriptControl> engine = doc.script_object();
-  doc.destroy();
-  EXPECT_TRUE(engine.expired());
-  doc.destroy();
-  EXPECT_FALSE(doc.has_engine());
-  EXPECT_EQ(doc.name(), "");
-  EXPECT_FALSE(doc.parse(R"({"a":1})"));
-  EXPECT_EQ(doc.get_text("a"), "");
-  EXPECT_EQ(doc.get_count("a"), 0);
-  EXPECT_EQ(doc.to_json(), "");
-  doc.init();
-  EXPECT_EQ(doc.name(), "da");
-  EXPECT_EQ(doc.to_json(), "{}");
-
-  JsonDocument moved = std::move(doc);
-  ASSERT_TRUE(moved.parse(R"({"a":1})"));
-  EXPECT_EQ(moved.get_text("a"), "1");
-  JsonDocument target;
-  target = std::move(moved);
-  EXPECT_EQ(target.get_text("a"), "1");
-}
-
-TEST(JsonDocument, WithoutAnEngineEverythingIsEmpty) {
-  const std::vector<std::pair<const char*, JsonDocument::EngineFactory>> factories = {
-      {"no component", [] { return std::shared_ptr<platform::ScriptControl>(); }},
-      {"engine cannot start", [] { return platform::ScriptControl::create(1024); }},
-  };
-  for (const auto& [label, factory] : factories) {
-    SCOPED_TRACE(label);
-    JsonDocument doc(factory);
-    EXPECT_FALSE(doc.has_engine());
-    EXPECT_EQ(doc.script_object(), nullptr);
-    EXPECT_FALSE(doc.parse("{}"));
-    EXPECT_EQ(doc.get_text("a"), "");
-    EXPECT_EQ(doc.get_text("a", true), "");
-    EXPECT_EQ(doc.get_count(), 0);
-    EXPECT_EQ(doc.get_type("a"), json::kTypeNull);
-    EXPECT_EQ(doc.get_number("a"), 0);
-    EXPECT_FALSE(doc.exists("a"));
-    EXPECT_FALSE(doc.set_root("x", false));
-    std::vector<std::string> names = {"x"};
-    EXPECT_EQ(doc.member_names(names), 0);
-    EXPECT_TRUE(names.empty());
-    EXPECT_FALSE(doc.get_object("a").has_engine());
-    EXPECT_FALSE(doc.get_item_object(0).has_engine());
-    EXPECT_FALSE(doc.clone().has_engine());
-    doc.push("x");
-    doc.delete_item_at("a[0]");
-    EXPECT_EQ(doc.to_json(), "");
+    ASSERT_TRUE(doc.parse("{\"a\":" + c.member + "}"));
+    EXPECT_EQ(doc.get_text("a"), c.text);
   }
 }
 
