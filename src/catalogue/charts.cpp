@@ -4,7 +4,7 @@
 #include "catalogue/service_urls.h"
 #include "catalogue/status_text.h"
 #include "catalogue/track_rows.h"
-#include "json/json_document.h"
+#include "json/replies.h"
 #include "net/http_request.h"
 #include "net/text_encoding.h"
 #include "program/units.h"
@@ -31,11 +31,10 @@ void load_chart(shell::Runtime& ui, int bang_id, std::string_view req_id, shell:
       url, std::move(args),
       while_alive(ui, [&ui, view, url, then = std::move(then)](net::TextReply reply) {
         // The chart answers in plain UTF-8, not percent-encoded.
-        json::JsonDocument doc;
-        const bool parsed = doc.parse(text::utf8_to_gbk(reply.body));
+        const auto tracks = json::read_track_rows(reply.body, "data.musicList");
         ui.rows_clear(view);
-        append_track_rows(ui, view, doc, "data.musicList", kChartRows);
-        if (reply.args.failure != net::Failure::none || !parsed)
+        if (tracks) append_track_rows(ui, view, *tracks, kChartRows);
+        if (reply.args.failure != net::Failure::none || !tracks)
           show_list_status(ui, view, failure_text(url, reply.args.failure));
         if (then) then();
       }));

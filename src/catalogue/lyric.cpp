@@ -2,10 +2,11 @@
 
 #include "catalogue/completion.h"
 #include "catalogue/service_urls.h"
-#include "json/json_document.h"
+#include "json/replies.h"
 #include "net/http_request.h"
 #include "net/text_encoding.h"
 #include "program/units.h"
+#include "text/gbk.h"
 #include "text/html_entities.h"
 
 namespace catalogue {
@@ -14,15 +15,11 @@ namespace {
 
 // The lyric text of a reply of the lyric endpoint (GBK).
 std::string lyric_of_reply(const std::string& reply) {
-  json::JsonDocument doc;
-  doc.parse(net::url_decode(reply, true));
-  const int count = doc.get_count("data.lrclist");
   std::string lyric;
-  for (int i = 1; i <= count; ++i) {
-    const std::string entry = "data.lrclist[" + std::to_string(i - 1) + "]";
+  for (const json::LyricLine& line : json::read_lyric_lines(net::url_decode(reply))) {
     // Lines arrive with markup in them ("I&apos;m"), shown and saved as text.
-    lyric += "[" + doc.get_text(entry + ".time") + "]" +
-             text::decode_html_entities(doc.get_text(entry + ".lineLyric"));
+    lyric += "[" + text::utf8_to_gbk(line.time) + "]" +
+             text::decode_html_entities(text::utf8_to_gbk(line.text));
   }
   return lyric;
 }

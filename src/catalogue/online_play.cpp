@@ -8,7 +8,7 @@
 #include "catalogue/service_urls.h"
 #include "catalogue/status_text.h"
 #include "catalogue/tab_lists.h"
-#include "json/json_document.h"
+#include "json/replies.h"
 #include "media/media_player.h"
 #include "net/http_request.h"
 #include "program/texts.h"
@@ -147,9 +147,9 @@ namespace {
 // why: `cut` for a reply without a usable link).
 std::string link_of_reply(const std::string& reply, net::Failure request_failure,
                           net::Failure* failure) {
-  json::JsonDocument doc;
-  const bool parsed = doc.parse(reply);
-  std::string link = doc.get_text("data");
+  const std::optional<std::string> read = json::read_play_link(reply);
+  const bool parsed = read.has_value();
+  std::string link = read.value_or("");
   // Links handed out by a service are followed only over the web: a "file:" or
   // other link from a hostile service would make the player open local files.
   if (!text::is_web_url(link)) link.clear();

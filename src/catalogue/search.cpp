@@ -5,7 +5,7 @@
 #include "catalogue/status_text.h"
 #include "catalogue/tab_lists.h"
 #include "catalogue/track_rows.h"
-#include "json/json_document.h"
+#include "json/replies.h"
 #include "net/http_request.h"
 #include "net/text_encoding.h"
 #include "program/texts.h"
@@ -49,10 +49,9 @@ void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
         search.finish(ticket);
         // A newer search or page was asked for meanwhile: this reply is dropped.
         if (!search.current(ticket)) return;
-        json::JsonDocument doc;
-        const bool parsed = doc.parse(net::url_decode(reply.body, true));
-        const int added = append_track_rows(ui, units::kSearchList, doc, "data.list");
-        if (reply.args.failure != net::Failure::none || !parsed)
+        const auto tracks = json::read_track_rows(net::url_decode(reply.body), "data.list");
+        const int added = tracks ? append_track_rows(ui, units::kSearchList, *tracks) : 0;
+        if (reply.args.failure != net::Failure::none || !tracks)
           show_status(ui, failure_text(url, reply.args.failure));
         else if (first && added == 0)
           show_status(ui, not_found_text(keyword));

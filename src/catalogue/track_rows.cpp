@@ -1,29 +1,29 @@
 #include "catalogue/track_rows.h"
 
+#include <algorithm>
 #include <string>
 
+#include "text/gbk.h"
 #include "text/html_entities.h"
 
 namespace catalogue {
 
-int append_track_rows(shell::Runtime& ui, shell::UnitRef view, json::JsonDocument& doc,
-                      std::string_view array_path, int limit) {
-  static constexpr std::string_view kMembers[] = {"].rid", "].name", "].artist",
-                                                  "].songTimeMinutes", "].pic"};
-  int count = doc.get_count(array_path);
-  if (limit >= 0 && count > limit) count = limit;
-  for (int i = 1; i <= count; ++i) {
+int append_track_rows(shell::Runtime& ui, shell::UnitRef view,
+                      const std::vector<json::TrackRow>& tracks, int limit) {
+  int count = static_cast<int>(tracks.size());
+  if (limit >= 0) count = std::min(count, limit);
+  for (int i = 0; i < count; ++i) {
+    const json::TrackRow& track = tracks[static_cast<std::size_t>(i)];
     const int row = ui.row_add(view);
-    const std::string prefix = std::string(array_path) + "[" + std::to_string(i - 1);
-    for (int column = 0; column < 5; ++column) {
-      std::string cell = doc.get_text(prefix + std::string(kMembers[column]));
-      // Song and singer names arrive as markup ("Golden&nbsp;Hour"); the rows,
-      // the queue and file names want them as text.
-      if (column == 1 || column == 2) cell = text::decode_html_entities(cell);
-      ui.cell_set(view, row, column, cell);
-    }
+    // The list's cells hold GBK. Song and singer names arrive as markup
+    // ("Golden&nbsp;Hour"); the rows, the queue and file names want them as text.
+    ui.cell_set(view, row, 0, text::utf8_to_gbk(track.rid));
+    ui.cell_set(view, row, 1, text::decode_html_entities(text::utf8_to_gbk(track.song)));
+    ui.cell_set(view, row, 2, text::decode_html_entities(text::utf8_to_gbk(track.singer)));
+    ui.cell_set(view, row, 3, text::utf8_to_gbk(track.duration));
+    ui.cell_set(view, row, 4, text::utf8_to_gbk(track.picture));
   }
-  return count > 0 ? count : 0;
+  return count;
 }
 
 }  // namespace catalogue
