@@ -27,28 +27,16 @@ bool searchable(const std::string& text) {
 
 void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
   const std::string keyword = ui.text(units::kSearchBox, Prop::caption);
-  core::Intent& search = state.core.intents().search;
-  core::SearchSession& session = state.core.search();
-  // Load more while the latest search or page is pending: nothing at all.
-  if (session.load_more && search.pending()) return;
-  if (session.load_more) {
-    ++session.page;
-  } else {
-    ui.rows_clear(units::kSearchList);
-    session.page = 1;
-    // The mode changes before the reply: a search meanwhile is a load more,
-    // which waits for this page.
-    session.load_more = true;
-  }
-  const bool first = state.core.search().page == 1;
-  std::string url = search_url(keyword, state.core.search().page);
-  const core::Intent::Ticket ticket = search.begin();
+  const std::optional<core::SearchStep> step = state.core.begin_search();
+  if (!step) return;
+  if (step->new_list) ui.rows_clear(units::kSearchList);
+  const bool first = step->page == 1;
+  std::string url = search_url(keyword, step->page);
+  const core::Intent::Ticket ticket = step->ticket;
   net::fetch_text_async(
       url, {}, while_alive(ui, [&ui, &state, ticket, first, url, keyword](net::TextReply reply) {
-        core::Intent& search = state.core.intents().search;
-        search.finish(ticket);
         // A newer search or page was asked for meanwhile: this reply is dropped.
-        if (!search.current(ticket)) return;
+        if (!state.core.finish_search(ticket)) return;
         const auto tracks = json::read_track_rows(net::url_decode(reply.body), "data.list");
         const int added = tracks ? append_track_rows(ui, units::kSearchList, *tracks) : 0;
         if (reply.args.failure != net::Failure::none || !tracks)
@@ -88,7 +76,7 @@ void search_by_row(shell::Runtime& ui, shell::ProgramState& state, int column) {
   ui.set_text(units::kSearchBox, Prop::caption, ui.cell(*list, row, column));
   // A search from the popup always starts a new list, even when the box
   // already held this very text (and so reported no change).
-  state.core.search().load_more = false;
+  state.core.restart_search();
   search_catalogue(ui, state);
   ui.set_number(units::kTabs, Prop::current_index, 0);
 }

@@ -19,6 +19,28 @@ void Core::set_playback(Playback playback) {
   change(std::move(next));
 }
 
+std::optional<SearchStep> Core::begin_search() {
+  Intent& search = intents_.search;
+  if (search_.load_more && search.pending()) return std::nullopt;
+  SearchStep step;
+  if (search_.load_more) {
+    step.page = ++search_.page;
+  } else {
+    step.page = search_.page = 1;
+    step.new_list = true;
+    // A search asked for while this page is on its way is a load more, which
+    // waits for it.
+    search_.load_more = true;
+  }
+  step.ticket = search.begin();
+  return step;
+}
+
+bool Core::finish_search(Intent::Ticket ticket) {
+  intents_.search.finish(ticket);
+  return intents_.search.current(ticket);
+}
+
 int Core::listen(Listener listener) {
   listeners_.emplace(++next_listener_, std::move(listener));
   return next_listener_;

@@ -5,6 +5,7 @@
 // Window thread only.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/intent.h"
@@ -28,6 +29,15 @@ class Core {
   Intents& intents() { return intents_; }
   SearchSession& search() { return search_; }
   const SearchSession& search() const { return search_; }
+
+  // The next search step: page 1 of a new list, or (after a search) the page
+  // after the last one. Nothing while a "load more" would wait behind a page
+  // still on its way. The step's ticket supersedes any search pending.
+  std::optional<SearchStep> begin_search();
+  // The reply of `ticket` came: true when it is still the latest, to be shown.
+  bool finish_search(Intent::Ticket ticket);
+  // The keyword changed (or a search from a list starts): a new list next.
+  void restart_search() { search_.load_more = false; }
 
   // `listener` runs after every change of what plays; the number it returns
   // takes it off again.

@@ -97,7 +97,7 @@ void register_window_handlers(Runtime& ui, ProgramState& state) {
   });
   ui.bind(HandlerId::search_box_changed, [&state](const EventArgs&) {
     // A changed keyword always starts a new result list.
-    state.core.search().load_more = false;
+    state.core.restart_search();
     return none();
   });
   ui.bind(HandlerId::lyric_window_created, [&ui, lyric](const EventArgs&) {

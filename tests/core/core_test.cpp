@@ -1,0 +1,143 @@
+// The core's own rules, without windows, network or sound: which answers are
+// still wanted (the latest intent wins), how searching pages on, and when the
+// views hear of a change of what plays.
+#include "core/core.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using core::Core;
+using core::Intent;
+using core::Playback;
+using core::TrackSource;
+
+TEST(Intent, OnlyTheLatestTicketIsWantedAndOnlyItsAnswerEndsTheWait) {
+  Intent play;
+  EXPECT_FALSE(play.pending());
+  const Intent::Ticket first = play.begin();
+  const Intent::Ticket second = play.begin();
+  EXPECT_FALSE(play.current(first));
+  EXPECT_TRUE(play.current(second));
+  // The superseded answer comes first: it changes nothing.
+  play.finish(first);
+  EXPECT_TRUE(play.pending());
+  play.finish(second);
+  EXPECT_FALSE(play.pending());
+  EXPECT_TRUE(play.current(second)) << "an answered intent stays the latest";
+  // A stop drops whatever is on its way without asking for anything.
+  const Intent::Ticket third = play.begin();
+  play.drop();
+  EXPECT_FALSE(play.current(third));
+  EXPECT_FALSE(play.pending());
+}
+
+// A user's searches, one letter each: 's' searches (Enter), 'e' edits the
+// keyword, 'r' is the reply to the latest page, 'o' the reply to the one
+// before it (dropped). Each step's outcome: the page asked for ("1+" when a
+// new list starts, "-" when nothing is sent), or for replies whether they show.
+struct SearchCase {
+  const char* what;
+  const char* steps;
+  std::vector<std::string> outcomes;
+};
+
+std::vector<std::string> run_searches(const char* steps) {
+  Core c;
+  std::vector<std::string> out;
+  std::vector<Intent::Ticket> sent;
+  for (const char* s = steps; *s; ++s) {
+    switch (*s) {
+      case 's': {
+        const auto step = c.begin_search();
+        if (!step) {
+          out.push_back("-");
+          break;
+        }
+        sent.push_back(step->ticket);
+        out.push_back(std::to_string(step->page) + (step->new_list ? "+" : ""));
+        break;
+      }
+      case 'e':
+        c.restart_search();
+        break;
+      case 'r':
+        out.push_back(c.finish_search(sent.back()) ? "shown" : "dropped");
+        break;
+      case 'o':
+        out.push_back(c.finish_search(sent.at(sent.size() - 2)) ? "shown" : "dropped");
+        break;
+    }
+  }
+  return out;
+}
+
+TEST(Search, PagesFollowTheRulesOfTheLatestIntent) {
+  const SearchCase cases[] = {
+      {"a search, then load more twice", "srsrsr", {"1+", "shown", "2", "shown", "3", "shown"}},
+      {"load more while the page is on its way", "ssr", {"1+", "-", "shown"}},
+      {"an edited keyword starts again", "srsres", {"1+", "shown", "2", "shown", "1+"}},
+      {"a new search supersedes a pending one", "sesro", {"1+", "1+", "shown", "dropped"}},
+      {"a pending page superseded by a new list",
+       "srsesor",
+       {"1+", "shown", "2", "1+", "dropped", "shown"}},
+  };
+  for (const SearchCase& c : cases) EXPECT_EQ(run_searches(c.steps), c.outcomes) << c.what;
+}
+
+TEST(Core, ViewsHearOfEachChangeOfWhatPlaysOnce) {
+  Core c;
+  int heard = 0;
+  const int id = c.listen([&heard] { ++heard; });
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int heard_after;
+    Playback playback;
+  };
+  const Step steps[] = {
+      {"a track starts", [&] { c.start(TrackSource::queue, "A - B", "http://x/a.mp3"); }, 1,
+       Playback::playing},
+      {"the same again", [&] { c.start(TrackSource::queue, "A - B", "http://x/a.mp3"); }, 1,
+       Playback::playing},
+      {"paused", [&] { c.set_playback(Playback::paused); }, 2, Playback::paused},
+      {"paused again", [&] { c.set_playback(Playback::paused); }, 2, Playback::paused},
+      {"another track from the local list",
+       [&] { c.start(TrackSource::local, "C", "/music/c.mp3"); }, 3, Playback::playing},
+      {"restored paused", [&] { c.start_paused(TrackSource::local, "C", "/music/c.mp3"); }, 4,
+       Playback::paused},
+      {"stopped", [&] { c.set_playback(Playback::stopped); }, 5, Playback::stopped},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    EXPECT_EQ(heard, s.heard_after) << s.what;
+    EXPECT_EQ(c.playback(), s.playback) << s.what;
+  }
+  EXPECT_EQ(c.now().source, TrackSource::local);
+  EXPECT_EQ(c.now().title, "C");
+  c.unlisten(id);
+  c.set_playback(Playback::playing);
+  EXPECT_EQ(heard, 5) << "a listener taken off hears nothing";
+}
+
+TEST(Core, AListenerMayTakeItselfOffWhileBeingTold) {
+  Core c;
+  int first = 0;
+  int second = 0;
+  int id = 0;
+  id = c.listen([&] {
+    ++first;
+    c.unlisten(id);
+  });
+  c.listen([&] { ++second; });
+  c.set_playback(Playback::playing);
+  c.set_playback(Playback::paused);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+}
+
+}  // namespace
