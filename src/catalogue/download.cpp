@@ -1,5 +1,6 @@
 #include "catalogue/download.h"
 
+#include "catalogue/completion.h"
 #include "catalogue/download_queue.h"
 
 #include <algorithm>
@@ -39,14 +40,19 @@ std::string download_progress_text(std::string_view track, long long received, l
   return text;
 }
 
-std::string choose_music_folder(shell::Runtime& ui) {
+void choose_music_folder(shell::Runtime& ui, std::function<void(std::string)> done) {
   std::string folder = shell::read_music_folder();
-  if (folder.empty()) {
-    folder = ui.dialogs().choose_folder(shell::texts::kFolderPrompt);
-    if (folder.empty()) folder = platform::fallback_download_folder() + "/";
-    shell::write_music_folder(folder);
+  if (!folder.empty()) {
+    done(std::move(folder));
+    return;
   }
-  return folder;
+  ui.dialogs().choose_folder(shell::texts::kFolderPrompt,
+                             while_alive(ui, [done = std::move(done)](std::string chosen) {
+                               if (chosen.empty())
+                                 chosen = platform::fallback_download_folder() + "/";
+                               shell::write_music_folder(chosen);
+                               done(std::move(chosen));
+                             }));
 }
 
 void add_downloaded_to_local_list(shell::Runtime& ui, shell::ProgramState& state,
@@ -92,14 +98,17 @@ void download_track(shell::Runtime& ui, DownloadQueue& queue) {
   if (row < 0) return;
   const TrackToSave track{ui.cell(*list, row, kColumnRid), ui.cell(*list, row, kColumnSong),
                           ui.cell(*list, row, kColumnSinger)};
-  const std::string file =
-      path_in_folder(choose_music_folder(ui), track_file_name(track.song, track.singer, ".mp3"));
-  if (file.empty()) {
-    ui.set_text(units::kNowPlayingLabel, Prop::caption,
-                std::string(shell::texts::kDownloadFailed) + track.song + " - " + track.singer);
-    return;
-  }
-  queue.add(track, file);
+  // The queue outlives every dialog the runtime shows: it goes with the bindings.
+  choose_music_folder(ui, [&ui, &queue, track](const std::string& folder) {
+    const std::string file =
+        path_in_folder(folder, track_file_name(track.song, track.singer, ".mp3"));
+    if (file.empty()) {
+      ui.set_text(units::kNowPlayingLabel, Prop::caption,
+                  std::string(shell::texts::kDownloadFailed) + track.song + " - " + track.singer);
+      return;
+    }
+    queue.add(track, file);
+  });
 }
 
 }  // namespace catalogue

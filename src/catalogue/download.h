@@ -1,6 +1,7 @@
 #pragma once
 // Saving a listed track as "song - singer.mp3" with its ".lrc" into the music
 // folder, and adding it to the local list.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,9 @@ void download_track(shell::Runtime& ui, DownloadQueue& queue);
 // else the whole megabytes so far once there is one.
 std::string download_progress_text(std::string_view track, long long received, long long total);
 
-// The remembered music folder; asks for one (and remembers it) when none is.
-std::string choose_music_folder(shell::Runtime& ui);
+// The remembered music folder, to `done`; asks for one (and remembers it)
+// when none is, and `done` has the answer once given.
+void choose_music_folder(shell::Runtime& ui, std::function<void(std::string)> done);
 
 // Re-reads the remembered folder into `state.music_folder`, and appends the
 // saved `file` to `state.local_song_paths` and the local list box unless the

@@ -12,7 +12,7 @@ namespace platform {
 class ScriptedDialogs : public Dialogs {
  public:
   struct Call {
-    std::string kind;   // "choose_folder", "open_file" or "message_box"
+    std::string kind;   // "choose_folder", "open_file", "message_box" or "fatal_error"
     std::string text;   // prompt, initial folder, or message text
     std::string extra;  // -, filter, or title
   };
@@ -22,16 +22,20 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::string> file_answers;
   std::vector<Call> calls;
 
-  std::string choose_folder(std::string_view prompt) override {
+  void choose_folder(std::string_view prompt, std::function<void(std::string)> done) override {
     calls.push_back({"choose_folder", std::string(prompt), {}});
-    return take(folder_answers);
+    done(take(folder_answers));
   }
-  std::string open_file(std::string_view initial_folder, std::string_view filter) override {
+  void open_file(std::string_view initial_folder, std::string_view filter,
+                 std::function<void(std::string)> done) override {
     calls.push_back({"open_file", std::string(initial_folder), std::string(filter)});
-    return take(file_answers);
+    done(take(file_answers));
   }
   void message_box(std::string_view text, std::string_view title, MessageIcon) override {
     calls.push_back({"message_box", std::string(text), std::string(title)});
+  }
+  void fatal_error(std::string_view text, std::string_view title) override {
+    calls.push_back({"fatal_error", std::string(text), std::string(title)});
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "catalogue/completion.h"
 #include "catalogue/local_tracks.h"
 #include "catalogue/playback.h"
 #include "catalogue/search.h"
@@ -73,17 +74,21 @@ void scan_folder(shell::Runtime& ui, shell::ProgramState& state, std::string_vie
 }
 
 void choose_folder(shell::Runtime& ui, shell::ProgramState& state) {
-  std::string folder = ui.dialogs().choose_folder(shell::texts::kFolderPrompt);
-  // A cancel changes nothing: the remembered folder, the list and the player stay.
-  if (folder.empty()) return;
-  // Remembered for the next start; this run keeps its folder.
-  shell::write_music_folder(folder);
-  std::vector<std::string> names = mp3_names(folder);
-  if (names.empty()) {
-    ui.dialogs().message_box(texts::kNoMp3Message, texts::kNoMp3Title, platform::MessageIcon::none);
-    return;
-  }
-  add_found(ui, state, folder, names);
+  ui.dialogs().choose_folder(shell::texts::kFolderPrompt,
+                             catalogue::while_alive(ui, [&ui, &state](const std::string& folder) {
+                               // A cancel changes nothing: the remembered folder, the list and the
+                               // player stay.
+                               if (folder.empty()) return;
+                               // Remembered for the next start; this run keeps its folder.
+                               shell::write_music_folder(folder);
+                               std::vector<std::string> names = mp3_names(folder);
+                               if (names.empty()) {
+                                 ui.dialogs().message_box(texts::kNoMp3Message, texts::kNoMp3Title,
+                                                          platform::MessageIcon::none);
+                                 return;
+                               }
+                               add_found(ui, state, folder, names);
+                             }));
 }
 
 void refresh_list(shell::Runtime& ui, shell::ProgramState& state) {
@@ -104,12 +109,10 @@ void clear_list(shell::Runtime& ui, shell::ProgramState& state) {
   ui.set_text(u::kLyricLabel, Prop::caption, "");
 }
 
-void add_song(shell::Runtime& ui, shell::ProgramState& state) {
-  ui.set_text(u::kFileDialog, Prop::initial_folder, platform::program_folder());
-  // The dialog keeps the file chosen last; a cancel must not add that one again.
-  if (!ui.show_open_dialog(u::kFileDialog)) return;
-  std::string file = ui.text(u::kFileDialog, Prop::file_name);
+namespace {
 
+// Adds the file the open-file dialog gave.
+void add_chosen_song(shell::Runtime& ui, shell::ProgramState& state, const std::string& file) {
   std::size_t slash = find_last(file, '/');
   std::string_view name = std::string_view(file).substr(slash == std::string::npos ? 0 : slash + 1);
   // The entry reads up to the name's first dot ("a.b.mp3" shows "a"), as it always has.
@@ -118,6 +121,16 @@ void add_song(shell::Runtime& ui, shell::ProgramState& state) {
       dot == std::string_view::npos ? std::string_view() : name.substr(0, dot);
   if (display.empty()) return;
   catalogue::add_local_track(ui, state, file, display);
+}
+
+}  // namespace
+
+void add_song(shell::Runtime& ui, shell::ProgramState& state) {
+  ui.set_text(u::kFileDialog, Prop::initial_folder, platform::program_folder());
+  ui.show_open_dialog(u::kFileDialog, [&ui, &state](bool chosen) {
+    // The dialog keeps the file chosen last; a cancel must not add that one again.
+    if (chosen) add_chosen_song(ui, state, ui.text(u::kFileDialog, Prop::file_name));
+  });
 }
 
 void local_list_popup(shell::Runtime& ui, shell::ProgramState&) {

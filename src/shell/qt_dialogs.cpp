@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/environment.h"
 #include "shell/qt_text.h"
@@ -48,19 +49,30 @@ QString qt_filter(const QString& filter) {
   return filters.join(QLatin1String(";;"));
 }
 
+// Opens `dialog` modal to the whole application, deleted once answered.
+template <class Dialog>
+Dialog* open_modal(Dialog* dialog) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  return dialog;
+}
+
 }  // namespace
 
-std::string QtDialogs::choose_folder(std::string_view prompt) {
-  if (!qApp) return {};
-  QDialog dialog;
-  dialog.setWindowTitle(from_u8(u8"浏览文件夹"));
-  dialog.resize(420, 480);
-  auto* layout = new QVBoxLayout(&dialog);
+void QtDialogs::choose_folder(std::string_view prompt, std::function<void(std::string)> done) {
+  if (!qApp) {
+    done({});
+    return;
+  }
+  auto* dialog = open_modal(new QDialog);
+  dialog->setWindowTitle(from_u8(u8"浏览文件夹"));
+  dialog->resize(420, 480);
+  auto* layout = new QVBoxLayout(dialog);
   auto* label = new QLabel(qstring_from_gbk(prompt));
   label->setWordWrap(true);
   layout->addWidget(label);
 
-  auto* model = new QFileSystemModel(&dialog);
+  auto* model = new QFileSystemModel(dialog);
   model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   model->setRootPath(QDir::rootPath());
   auto* tree = new QTreeView;
@@ -90,44 +102,80 @@ std::string QtDialogs::choose_folder(std::string_view prompt) {
   buttons->button(QDialogButtonBox::Cancel)->setText(from_u8(u8"取消"));
   layout->addWidget(buttons);
 
-  QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, &dialog,
+  QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, dialog,
                    [model, path](const QModelIndex& at) { path->setText(model->filePath(at)); });
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, path, warning] {
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, path, warning] {
     if (clean_folder(path->text()).isEmpty()) {
       warning->setText(from_u8(u8"该文件夹不存在，请重新选择。"));
       return;
     }
-    dialog.accept();
+    dialog->accept();
   });
-  if (dialog.exec() != QDialog::Accepted) return {};
-  return gbk_from_qstring(clean_folder(path->text()));
+  QObject::connect(dialog, &QDialog::finished, dialog, [path, done = std::move(done)](int result) {
+    done(result == QDialog::Accepted ? gbk_from_qstring(clean_folder(path->text()))
+                                     : std::string());
+  });
+  dialog->show();
 }
 
-std::string QtDialogs::open_file(std::string_view initial_folder, std::string_view filter) {
-  if (!qApp) return {};
-  const QString chosen =
-      QFileDialog::getOpenFileName(nullptr, from_u8(u8"打开"), qstring_from_gbk(initial_folder),
-                                   qt_filter(qstring_from_gbk(filter)));
-  return gbk_from_qstring(chosen);
-}
-
-void QtDialogs::message_box(std::string_view text, std::string_view title,
-                            platform::MessageIcon icon) {
+void QtDialogs::open_file(std::string_view initial_folder, std::string_view filter,
+                          std::function<void(std::string)> done) {
   if (!qApp) {
-    // No window system to show it on: the text still reaches the user.
-    std::fprintf(stderr, "%s\n%s\n", text::gbk_to_utf8(title).c_str(),
-                 text::gbk_to_utf8(text).c_str());
+    done({});
     return;
   }
+  auto* dialog =
+      open_modal(new QFileDialog(nullptr, from_u8(u8"打开"), qstring_from_gbk(initial_folder),
+                                 qt_filter(qstring_from_gbk(filter))));
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  QObject::connect(
+      dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        done(result == QDialog::Accepted && !chosen.isEmpty() ? gbk_from_qstring(chosen.first())
+                                                              : std::string());
+      });
+  dialog->show();
+}
+
+namespace {
+
+// The box as the program shows it: the text with Windows line breaks as Qt
+// wants them, one OK button.
+QMessageBox* make_box(std::string_view text, std::string_view title, platform::MessageIcon icon) {
   QMessageBox::Icon qt_icon = QMessageBox::NoIcon;
   if (icon == platform::MessageIcon::information) qt_icon = QMessageBox::Information;
   if (icon == platform::MessageIcon::stop) qt_icon = QMessageBox::Critical;
   QString shown = qstring_from_gbk(text);
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  QMessageBox box(qt_icon, qstring_from_gbk(title), shown, QMessageBox::Ok);
-  box.button(QMessageBox::Ok)->setText(from_u8(u8"确定"));
-  box.exec();
+  auto* box = new QMessageBox(qt_icon, qstring_from_gbk(title), shown, QMessageBox::Ok);
+  box->button(QMessageBox::Ok)->setText(from_u8(u8"确定"));
+  return box;
+}
+
+// Without a window system the text still reaches the user.
+bool told_on_stderr(std::string_view text, std::string_view title) {
+  if (qApp) return false;
+  std::fprintf(stderr, "%s\n%s\n", text::gbk_to_utf8(title).c_str(),
+               text::gbk_to_utf8(text).c_str());
+  return true;
+}
+
+}  // namespace
+
+void QtDialogs::message_box(std::string_view text, std::string_view title,
+                            platform::MessageIcon icon) {
+  if (told_on_stderr(text, title)) return;
+  open_modal(make_box(text, title, icon))->show();
+}
+
+void QtDialogs::fatal_error(std::string_view text, std::string_view title) {
+  if (told_on_stderr(text, title)) return;
+  // The program ends once this is read: waiting here holds nothing that
+  // could still run.
+  std::unique_ptr<QMessageBox> box(make_box(text, title, platform::MessageIcon::stop));
+  box->exec();
 }
 
 }  // namespace shell

@@ -464,15 +464,25 @@ platform::Dialogs& Runtime::dialogs() {
   return impl_->dialogs;
 }
 
-bool Runtime::show_open_dialog(UnitRef dialog) {
+void Runtime::show_open_dialog(UnitRef dialog, std::function<void(bool)> done) {
   UnitState* u = impl_->unit(dialog);
-  if (!u || u->tmpl->kind != UnitKind::common_dialog) return false;
+  if (!u || u->tmpl->kind != UnitKind::common_dialog) {
+    done(false);
+    return;
+  }
   UnitAccess& a = *u->access;
-  const std::string chosen =
-      impl_->dialogs.open_file(a.text(Prop::initial_folder), a.text(Prop::filter));
-  if (chosen.empty()) return false;
-  a.set_text(Prop::file_name, chosen);
-  return true;
+  impl_->dialogs.open_file(
+      a.text(Prop::initial_folder), a.text(Prop::filter),
+      [this, dialog, life = lifetime(), done = std::move(done)](std::string chosen) {
+        if (life.expired()) return;
+        UnitState* now = impl_->unit(dialog);
+        if (chosen.empty() || !now) {
+          done(false);
+          return;
+        }
+        now->access->set_text(Prop::file_name, chosen);
+        done(true);
+      });
 }
 
 }  // namespace shell

@@ -181,9 +181,10 @@ class Runtime {
   media::SystemVolume& system_volume(UnitRef unit);
   platform::Dialogs& dialogs();
   // Shows the open-file dialog of a common dialog unit, starting in its initial
-  // folder with its filter. A confirmed choice becomes the unit's file name; a
-  // cancel keeps the one before. True when the user confirmed.
-  bool show_open_dialog(UnitRef dialog);
+  // folder with its filter, and returns at once. A confirmed choice becomes the
+  // unit's file name; a cancel keeps the one before. `done(true)` when the user
+  // confirmed; never once the runtime is gone.
+  void show_open_dialog(UnitRef dialog, std::function<void(bool)> done);
 
   // --- completions
   // Expires when the runtime goes: a completion that arrives later (a reply,

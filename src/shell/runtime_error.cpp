@@ -30,9 +30,7 @@ platform::Dialogs* runtime_error_dialogs() {
 }
 
 void runtime_error(int code, std::string_view message) {
-  if (g_dialogs)
-    g_dialogs->message_box(runtime_error_text(code, message), gbk(u8"错误"),
-                           platform::MessageIcon::stop);
+  if (g_dialogs) g_dialogs->fatal_error(runtime_error_text(code, message), gbk(u8"错误"));
   // The report ends the process at once: no clean-up may run on broken state.
   _exit(-1);
 }

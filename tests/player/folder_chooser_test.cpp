@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "media/media_player.h"
 #include "player_window.h"
 #include "program/windows.h"
+#include "shell/application.h"
 #include "shell/qt_dialogs.h"
 
 namespace player_test {
@@ -92,6 +94,19 @@ class FolderChooserTest : public PlayerWindowTest {
 
   fs::path ini_path() const { return home.path() / "列表.ini"; }
 
+  // Raises `event` on `unit` as the user would; a dialog it opens shows at
+  // once, and this returns once the "user" has answered it and the answer
+  // has been taken.
+  void act(shell::UnitRef unit, shell::EventId event) {
+    ui->raise(unit, event);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (QApplication::activeModalWidget()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "a dialog stayed open";
+      shell::Application::process_events(10);
+    }
+    testing_support::settle();
+  }
+
   std::deque<Act> acts;
   std::vector<std::string> seen;
 
@@ -108,8 +123,8 @@ TEST_F(FolderChooserTest, CancelWithAFolderRememberedChangesNothing) {
   start();
   ASSERT_EQ(entries(u::kLocalList), std::vector<std::string>{"one"});
 
-  ui->raise(u::kBrowseFolder, shell::kLeftUp);
-  ui->raise(u::kMenuAddFolder, shell::kMenuSelected);
+  act(u::kBrowseFolder, shell::kLeftUp);
+  act(u::kMenuAddFolder, shell::kMenuSelected);
   EXPECT_EQ(seen, (std::vector<std::string>{"folder chooser", "folder chooser"}))
       << "a cancel shows no message";
   EXPECT_EQ(read_file(ini_path()), settings) << "byte for byte";
@@ -117,9 +132,9 @@ TEST_F(FolderChooserTest, CancelWithAFolderRememberedChangesNothing) {
   EXPECT_EQ(paths(), std::vector<std::string>{music.str() + "/one.mp3"});
 
   // Play on the emptied list asks for a folder; a cancel leaves the player alone.
-  ui->raise(u::kMenuClear, shell::kMenuSelected);
+  act(u::kMenuClear, shell::kMenuSelected);
   const core::Playback state_before = playback();
-  click(u::kPlayButton);
+  act(u::kPlayButton, shell::kButtonClicked);
   EXPECT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen.back(), "folder chooser");
   EXPECT_EQ(read_file(ini_path()), settings);
@@ -130,9 +145,9 @@ TEST_F(FolderChooserTest, CancelWithAFolderRememberedChangesNothing) {
 
 TEST_F(FolderChooserTest, CancelWithNoneRememberedWritesNothing) {
   start();
-  ui->raise(u::kBrowseFolder, shell::kLeftUp);
-  ui->raise(u::kMenuAddFolder, shell::kMenuSelected);
-  click(u::kPlayButton);
+  act(u::kBrowseFolder, shell::kLeftUp);
+  act(u::kMenuAddFolder, shell::kMenuSelected);
+  act(u::kPlayButton, shell::kButtonClicked);
   EXPECT_EQ(seen, (std::vector<std::string>{"folder chooser", "folder chooser", "folder chooser"}));
   EXPECT_FALSE(fs::exists(ini_path()));
   EXPECT_TRUE(entries(u::kLocalList).empty());
@@ -144,9 +159,9 @@ TEST_F(FolderChooserTest, AddSongCancelledAfterAChoiceAddsNothing) {
   write_file(music.path() / "歌.mp3", "x");
   start();
   acts = {type_file((music.path() / "歌.mp3").string())};
-  ui->raise(u::kMenuAddSong, shell::kMenuSelected);
+  act(u::kMenuAddSong, shell::kMenuSelected);
   ASSERT_EQ(entries(u::kLocalList), std::vector<std::string>{"歌"});
-  ui->raise(u::kMenuAddSong, shell::kMenuSelected);  // Esc this time
+  act(u::kMenuAddSong, shell::kMenuSelected);  // Esc this time
   EXPECT_EQ(seen, (std::vector<std::string>{"file dialog", "file dialog"}));
   EXPECT_EQ(entries(u::kLocalList), std::vector<std::string>{"歌"});
   EXPECT_EQ(paths(), std::vector<std::string>{music.str() + "/歌.mp3"});
@@ -158,7 +173,7 @@ TEST_F(FolderChooserTest, AChosenFolderIsRememberedInGbkAndScanned) {
   for (const char* n : {"10.mp3", "2.mp3", "1.mp3"}) write_file(folder / n, "x");
   start();
   acts = {type_folder(folder.string())};
-  ui->raise(u::kBrowseFolder, shell::kLeftUp);
+  act(u::kBrowseFolder, shell::kLeftUp);
   EXPECT_EQ(seen, std::vector<std::string>{"folder chooser"});
   EXPECT_EQ(read_file(ini_path()), gbk("[列表]\r\n列表1=" + folder.string() + "\r\n"));
   EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"1", "2", "10"}));

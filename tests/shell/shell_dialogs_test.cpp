@@ -64,6 +64,21 @@ void type_and_confirm(QWidget* dialog, const QString& path) {
 class DialogsTest : public testing::Test {
  protected:
   void SetUp() override { shell_test::ensure_application(); }
+  // What the dialog answers once the "user" has acted on it.
+  std::string answer_of(const std::function<void(std::function<void(std::string)>)>& open) {
+    std::optional<std::string> answer;
+    open([&answer](std::string given) { answer = std::move(given); });
+    EXPECT_FALSE(answer.has_value()) << "answered before anyone saw it";
+    EXPECT_TRUE(shell_test::wait_until([&answer] { return answer.has_value(); }))
+        << "the dialog never answered";
+    return answer.value_or("(none)");
+  }
+  std::string choose_folder(std::string_view prompt) {
+    return answer_of([&](auto done) { dialogs_.choose_folder(prompt, std::move(done)); });
+  }
+  std::string open_file(std::string_view folder, std::string_view filter) {
+    return answer_of([&](auto done) { dialogs_.open_file(folder, filter, std::move(done)); });
+  }
   shell::QtDialogs dialogs_;
   testing_support::TempDir temp_;
 };
@@ -85,7 +100,7 @@ TEST_F(DialogsTest, FolderChooserShowsThePromptAndAnswersTheTypedFolderWithoutTr
           prompt_seen = label->text();
       type_and_confirm(dialog, QString::fromStdString(c.typed));
     });
-    const std::string chosen = dialogs_.choose_folder(gbk(u8"请选择MP3存放文件夹:"));
+    const std::string chosen = choose_folder(gbk(u8"请选择MP3存放文件夹:"));
     EXPECT_EQ(text::gbk_to_utf8(chosen), c.answer) << c.typed;
     EXPECT_EQ(prompt_seen, QString::fromUtf8("请选择MP3存放文件夹:"));
   }
@@ -98,7 +113,7 @@ TEST_F(DialogsTest, FolderChooserRefusesAMissingFolderAndCancelAnswersEmpty) {
     stayed_open = dialog->isVisible();
     if (dialog->isVisible()) static_cast<QDialog*>(dialog)->reject();
   });
-  EXPECT_EQ(dialogs_.choose_folder("x"), "");
+  EXPECT_EQ(choose_folder("x"), "");
   EXPECT_TRUE(stayed_open);
 }
 
@@ -121,7 +136,7 @@ TEST_F(DialogsTest, FolderChooserOpensAtTheUserMusicFolderElseAtHome) {
       if (auto* edit = dialog->findChild<QLineEdit*>()) shown = edit->text();
       static_cast<QDialog*>(dialog)->reject();
     });
-    EXPECT_EQ(dialogs_.choose_folder("x"), "");
+    EXPECT_EQ(choose_folder("x"), "");
     EXPECT_EQ(shown.toStdString(), c.shown.string()) << "music folder there: " << c.music_exists;
   }
 }
@@ -145,11 +160,11 @@ TEST_F(DialogsTest, OpenFileAnswersTheChosenFileAndEmptyOnCancel) {
     static_cast<QDialog*>(files)->accept();
     if (files->isVisible()) files->reject();  // never leave the test waiting
   });
-  const std::string chosen = dialogs_.open_file(text::utf8_to_gbk(temp_.str()), "*.mp3");
+  const std::string chosen = open_file(text::utf8_to_gbk(temp_.str()), "*.mp3");
   EXPECT_EQ(text::gbk_to_utf8(chosen), song.string());
 
   when_dialog_opens([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
-  EXPECT_EQ(dialogs_.open_file(text::utf8_to_gbk(temp_.str()), "*.mp3"), "");
+  EXPECT_EQ(open_file(text::utf8_to_gbk(temp_.str()), "*.mp3"), "");
 }
 
 TEST_F(DialogsTest, MessageBoxShowsTextAndTitleWithOneOkButton) {
@@ -169,6 +184,9 @@ TEST_F(DialogsTest, MessageBoxShowsTextAndTitleWithOneOkButton) {
   });
   dialogs_.message_box(gbk(u8"您所选择的文件夹未包含mp3格式音乐，请重试！\r\n第二行"),
                        gbk(u8"请选择音乐文件夹"), platform::MessageIcon::information);
+  // The box shows without holding the caller; the user answers it later.
+  EXPECT_EQ(buttons, 0);
+  EXPECT_TRUE(shell_test::wait_until([&buttons] { return buttons != 0; }));
   EXPECT_EQ(text, QString::fromUtf8("您所选择的文件夹未包含mp3格式音乐，请重试！\n第二行"));
   EXPECT_EQ(title, QString::fromUtf8("请选择音乐文件夹"));
   EXPECT_EQ(buttons, 1);

@@ -18,12 +18,17 @@ using shell::gbk;
 // Shows the box on stderr in UTF-8, so the death test can read what it said.
 class StderrDialogs : public platform::Dialogs {
  public:
-  std::string choose_folder(std::string_view) override { return {}; }
-  std::string open_file(std::string_view, std::string_view) override { return {}; }
-  void message_box(std::string_view text, std::string_view title,
-                   platform::MessageIcon icon) override {
-    std::fprintf(stderr, "[box title=%s stop=%d]%s[/box]", text::gbk_to_utf8(title).c_str(),
-                 icon == platform::MessageIcon::stop ? 1 : 0, text::gbk_to_utf8(text).c_str());
+  void choose_folder(std::string_view, std::function<void(std::string)> done) override { done({}); }
+  void open_file(std::string_view, std::string_view,
+                 std::function<void(std::string)> done) override {
+    done({});
+  }
+  void message_box(std::string_view, std::string_view, platform::MessageIcon) override {
+    std::fprintf(stderr, "[not the error box]");
+  }
+  void fatal_error(std::string_view text, std::string_view title) override {
+    std::fprintf(stderr, "[box title=%s stop=1]%s[/box]", text::gbk_to_utf8(title).c_str(),
+                 text::gbk_to_utf8(text).c_str());
     std::fflush(stderr);
   }
 };

@@ -614,8 +614,10 @@ TEST(Artwork, ShippedIconIsTheDrawnIcon) {
 TEST_F(RuntimeTest, OpenDialogKeepsTheLastChosenFileAfterACancel) {
   ui().set_text(kFileDialog, Prop::initial_folder, "/music");
   dialogs_.file_answers = {"/music/a.mp3", ""};
-  EXPECT_TRUE(ui().show_open_dialog(kFileDialog));
-  EXPECT_FALSE(ui().show_open_dialog(kFileDialog));
+  std::vector<bool> answers;
+  for (int i = 0; i < 2; ++i)
+    ui().show_open_dialog(kFileDialog, [&answers](bool chosen) { answers.push_back(chosen); });
+  EXPECT_EQ(answers, (std::vector<bool>{true, false}));
   EXPECT_EQ(ui().text(kFileDialog, Prop::file_name), "/music/a.mp3");
   ASSERT_EQ(dialogs_.calls.size(), 2u);
   EXPECT_EQ(dialogs_.calls[0].text, "/music");
