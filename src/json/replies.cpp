@@ -2,29 +2,17 @@
 
 #include <locale.h>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "json/parsed_reply.h"
 #include "text/utf8.h"
 
 namespace json {
-namespace internal {
-
-class ParsedReply {
- public:
-  nlohmann::json value;
-};
-
-}  // namespace internal
-
 namespace {
 
-using internal::ParsedReply;
 using Value = nlohmann::json;
 
 // The limits of the script engine that read replies before, kept so that the
@@ -249,7 +237,7 @@ const Value* member(const Value& object, std::string_view name) {
   return found == object.end() ? nullptr : &*found;
 }
 
-// The value at `path` below `root` (see json/parsed_reply.h); nullptr when none.
+// The value at `path` below `root` (see json/replies.h); nullptr when none.
 const Value* find(const Value& root, std::string_view path) {
   const Value* value = &root;
   for (std::size_t at = 0; at < path.size() && value;) {
@@ -312,35 +300,6 @@ const Value* array_at(const Value& root, std::string_view path) {
 }
 
 }  // namespace
-
-namespace internal {
-
-void ParsedReplyDelete::operator()(const ParsedReply* reply) const {
-  delete reply;
-}
-
-ParsedReplyPtr parse_reply(std::string_view utf8) {
-  std::optional<Value> value = parse(utf8);
-  if (!value) return nullptr;
-  try {
-    return ParsedReplyPtr(new ParsedReply{std::move(*value)});
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-std::string text_at(const ParsedReply& reply, std::string_view path) {
-  if (path.empty()) return {};
-  return text_of(find(reply.value, path));
-}
-
-int count_at(const ParsedReply& reply, std::string_view path) {
-  const Value* value = find(reply.value, path);
-  if (!value || !(value->is_array() || value->is_object())) return 0;
-  return value->size() > INT_MAX ? INT_MAX : static_cast<int>(value->size());
-}
-
-}  // namespace internal
 
 std::optional<std::vector<TrackRow>> read_track_rows(std::string_view reply,
                                                      std::string_view array_path) {

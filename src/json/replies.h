@@ -39,6 +39,12 @@ struct TrackRow {
 // "data.musicList" on a chart), one per element in reply order; an element
 // that is no object gives a row of empty texts. std::nullopt when the reply
 // fails to parse; no rows when `array_path` holds no array.
+//
+// A path is member names joined by dots and element indexes (decimal, no
+// leading zero) in brackets, "data.list[3].items"; one starting with a bracket
+// indexes the reply itself ("[0].list"), and the empty path is the reply
+// itself. An index on an object reads its member of that name. A path that
+// does not read so names nothing.
 std::optional<std::vector<TrackRow>> read_track_rows(std::string_view reply,
                                                      std::string_view array_path);
 

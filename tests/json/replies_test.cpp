@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "json/json_document.h"
 #include "support/temp_dir.h"
-#include "text/gbk.h"
 
 namespace {
 
@@ -133,6 +131,9 @@ TEST(Replies, TrackRows) {
        "data.list", std::vector<TrackRow>(1)},
       {"duration as a number", search_page(R"([{"songTimeMinutes":321}])"), "data.list",
        std::vector<TrackRow>{{"", "", "", "321", ""}}},
+      {"members of every kind",
+       search_page(R"([{"rid":-0,"name":1e21,"artist":true,"songTimeMinutes":null,"pic":0.1}])"),
+       "data.list", std::vector<TrackRow>{{"-0", "1e+21", "true", "", "0.1"}}},
 
       // Nesting: within the bound the page reads, past it the reply fails.
       {"nesting at the bound", search_page(nested(998, "")), "data.list", std::vector<TrackRow>(1)},
@@ -211,6 +212,7 @@ TEST(Replies, PlayLink) {
       {"unknown id", fixture("catalogue-link-missing.json"), ""},
       {"data null", R"({"data":null})", ""},
       {"data a number", R"({"data":40098317})", "40098317"},
+      {"data past 13 digits", R"({"data":12345678901234567890})", "1.234567890123e+19"},
       {"data an object", R"({"data":{"url":"http://x/"}})", ""},
       {"reply a list", R"(["http://x/"])", ""},
       {"reply a text", R"("http://x/")", ""},
@@ -243,6 +245,9 @@ TEST(Replies, LyricLines) {
       {"time as a number",
        R"({"data":{"lrclist":[{"time":24.4,"lineLyric":"x"}]}})",
        {{"24.4", "x"}}},
+      {"escaped text",
+       R"({"data":{"lrclist":[{"time":1.5,"lineLyric":"\u266a"}]}})",
+       {{"1.5", "♪"}}},
       {"members missing",
        R"({"data":{"lrclist":[{},{"lineLyric":"y"},7]}})",
        {{"", ""}, {"", "y"}, {"", ""}}},
@@ -250,59 +255,6 @@ TEST(Replies, LyricLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(json::read_lyric_lines(c.reply), c.lines);
-  }
-}
-
-// The call sites read through JsonDocument in GBK and are moving to the typed
-// readers in UTF-8: once turned into GBK at the border, every text must be the
-// bytes the document gives for the same reply turned into GBK first.
-TEST(Replies, GiveWhatTheDocumentGaveOnceTurnedIntoGbk) {
-  const std::vector<std::string> replies = {
-      fixture("catalogue-search.json"),
-      fixture("kuwo-chart.json"),
-      fixture("catalogue-link.json"),
-      fixture("kuwo-lyric.json"),
-      fixture("kuwo-lyric-none.json"),
-      named(R"("夜\ud83d\ude00 \u00e9\u4e2d \ud800 \u0000")"),
-      named("\"x\xFF\xE5\xA4y\xED\xA0\x80\xF0\x9F\x98\x80\""),
-      named(R"("a\"b\\c\nd")"),
-      search_page(R"([{"rid":-0,"name":1e21,"artist":true,"songTimeMinutes":null,"pic":0.1}])"),
-      R"({"data":12345678901234567890})",
-      R"({"data":{"lrclist":[{"time":1.5,"lineLyric":"\u266a"}]}})",
-      "not JSON",
-  };
-  const auto gbk = [](const std::string& utf8) { return text::utf8_to_gbk(utf8); };
-  for (const std::string& reply : replies) {
-    SCOPED_TRACE(reply.substr(0, 80));
-    json::JsonDocument doc;
-    const bool parsed = doc.parse(gbk(reply));
-    const std::optional<std::string> link = json::read_play_link(reply);
-    ASSERT_EQ(link.has_value(), parsed);
-    EXPECT_EQ(gbk(link.value_or("")), doc.get_text("data"));
-
-    for (const char* path : {"data.list", "data.musicList"}) {
-      const Rows rows = json::read_track_rows(reply, path);
-      ASSERT_EQ(rows.has_value(), parsed);
-      if (!rows) continue;
-      ASSERT_EQ(static_cast<int>(rows->size()), doc.get_count(path));
-      for (std::size_t i = 0; i < rows->size(); ++i) {
-        const std::string item = std::string(path) + "[" + std::to_string(i) + "].";
-        const TrackRow& row = (*rows)[i];
-        EXPECT_EQ(gbk(row.rid), doc.get_text(item + "rid"));
-        EXPECT_EQ(gbk(row.song), doc.get_text(item + "name"));
-        EXPECT_EQ(gbk(row.singer), doc.get_text(item + "artist"));
-        EXPECT_EQ(gbk(row.duration), doc.get_text(item + "songTimeMinutes"));
-        EXPECT_EQ(gbk(row.picture), doc.get_text(item + "pic"));
-      }
-    }
-
-    const std::vector<LyricLine> lines = json::read_lyric_lines(reply);
-    ASSERT_EQ(static_cast<int>(lines.size()), doc.get_count("data.lrclist"));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::string item = "data.lrclist[" + std::to_string(i) + "].";
-      EXPECT_EQ(gbk(lines[i].time), doc.get_text(item + "time"));
-      EXPECT_EQ(gbk(lines[i].text), doc.get_text(item + "lineLyric"));
-    }
   }
 }
 
