@@ -5,6 +5,9 @@
 // loopback server answering 50-row pages.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,11 +15,11 @@
 #include "catalogue/charts.h"
 #include "catalogue/handlers.h"
 #include "platform/scripted_dialogs.h"
+#include "platform/window_thread.h"
 #include "player/handlers.h"
 #include "program/units.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
-#include "platform/window_thread.h"
 #include "shell/application.h"
 #include "shell/runtime.h"
 #include "support/recording_server.h"
@@ -63,7 +66,7 @@ struct Program : OffscreenPlatform {
     player::register_handlers(ui, state);
     ui.load_window(units::kMainWindowId);
     ui.set_text(units::kSearchBox, shell::Prop::caption, "abc");
-    shell::Application::process_events();
+    QCoreApplication::processEvents();
   }
   // A search list of exactly `rows` rows, next step "加载更多".
   void fill_search_list(int rows) {
@@ -73,7 +76,7 @@ struct Program : OffscreenPlatform {
       for (int c = 0; c < 5; ++c) ui.cell_set(units::kSearchList, row, c, "cell");
     }
     state.core.search().load_more = true;
-    shell::Application::process_events();
+    QCoreApplication::processEvents();
   }
 
   shell::Application app;
@@ -86,7 +89,7 @@ struct Program : OffscreenPlatform {
 
 // Serves the window until the reply asked for has been shown.
 void settle() {
-  while (!platform::background_idle()) shell::Application::process_events(1);
+  while (!platform::background_idle()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 Program& program() {

@@ -1,12 +1,10 @@
 #include "shell/application.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QStyleFactory>
-#include <algorithm>
 
 #include "shell/artwork.h"
 #include "shell/icon_pixmap.h"
@@ -49,14 +47,5 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
 Application::Application() : impl_(std::make_unique<Impl>(g_no_argc, g_no_argv)) {}
 
 Application::~Application() = default;
-
-void Application::process_events(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, std::max(1, ms));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  } while (clock.elapsed() < ms);
-}
 
 }  // namespace shell

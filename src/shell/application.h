@@ -17,10 +17,6 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Handles pending events (timers, repaints, deferred window destruction)
-  // for about `ms` milliseconds, or one round when 0. Does not block beyond it.
-  static void process_events(int ms = 0);
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -22,6 +22,7 @@
 #include "platform/window_thread.h"
 #include "program/handler_ids.h"
 #include "shell/application.h"
+#include "support/app_environment.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
 
@@ -359,7 +360,7 @@ TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWasAndTheNextOneRun
   serve_until(
       [&] { return caption_of(units::kNowPlayingLabel) == "正在下载：X - Y 40%（还有1首等待）"; });
   post_click(units::kNowPlayingLabel);  // a single click cancels nothing
-  shell::Application::process_events();
+  testing_support::process_events();
   EXPECT_EQ(requests_to("/api/music/link"), 1u);
   post_mouse(units::kNowPlayingLabel, {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
   // The second download starts once the first is gone, and is let through.
@@ -410,7 +411,7 @@ TEST_F(HeldReplies, AQueueWhoseLinksFailAsksOncePerRowThenStops) {
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "无法播放：Three - C");
   EXPECT_EQ(ui->number(units::kPlayTimer, Prop::interval), 0);
   // Ticks would come now if anything were still running.
-  shell::Application::process_events(1500);
+  testing_support::process_events(1500);
   EXPECT_EQ(server.request_count(), 3u);
   // The next and play buttons try one pass again, never more.
   ui->invoke(shell::HandlerId::next_track);

@@ -10,6 +10,7 @@
 #include "program/window_handlers.h"
 #include "program/windows.h"
 #include "shell/application.h"
+#include "support/app_environment.h"
 #include "support/recording_server.h"
 
 namespace catalogue_test {
@@ -32,7 +33,7 @@ MainWindowTest::MainWindowTest() {
 
 MainWindowTest::~MainWindowTest() {
   ui.reset();
-  shell::Application::process_events();
+  testing_support::process_events();
 }
 
 void MainWindowTest::start(const std::string& catalogue, const std::string& kuwo_web,
@@ -44,7 +45,7 @@ void MainWindowTest::start(const std::string& catalogue, const std::string& kuwo
   catalogue::register_handlers(*ui, state);
   player::register_handlers(*ui, state);
   ASSERT_TRUE(ui->load_window(shell::units::kMainWindowId));
-  shell::Application::process_events();
+  testing_support::process_events();
   settle();
 }
 
@@ -89,7 +90,7 @@ void MainWindowTest::serve_until(const std::function<bool()>& done) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done()) {
     ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the window never got there";
-    shell::Application::process_events(5);
+    testing_support::process_events(5);
   }
 }
 

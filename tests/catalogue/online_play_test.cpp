@@ -15,6 +15,7 @@
 #include "player/lyric_display.h"
 #include "shell/application.h"
 #include "sound_server.h"
+#include "support/app_environment.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
 
@@ -156,7 +157,7 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
   EXPECT_FALSE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
   media::MediaPlayer& media = ui->media_player(units::kMediaPlayer);
   EXPECT_EQ(media.length_seconds(), 4);
-  shell::Application::process_events(300);
+  testing_support::process_events(300);
   EXPECT_GT(media.position_ms(), 0);
 
   // Nothing selected: nothing happens.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "shell/application.h"
+#include "support/app_environment.h"
 
 namespace catalogue_test {
 namespace {
@@ -32,7 +33,7 @@ bool running_stream_within(int wait_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   do {
     // Events keep flowing meanwhile, as the program's own loop would let them.
-    shell::Application::process_events(100);
+    testing_support::process_events(100);
     if (run("LC_ALL=C pactl list sink-inputs 2>/dev/null").find("Corked: no") != std::string::npos)
       return true;
   } while (std::chrono::steady_clock::now() < deadline);

@@ -12,6 +12,7 @@
 #include "media/media_player.h"
 #include "player_window.h"
 #include "shell/application.h"
+#include "support/app_environment.h"
 
 namespace player_test {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   EXPECT_EQ(utf8(ui->tray_tip()), "Tunewell\n正在播放：Tide - Mira");
   EXPECT_EQ(captions(*menu)[1], "Pause");
   menu->actions()[1]->trigger();
-  shell::Application::process_events(50);
+  testing_support::process_events(50);
   EXPECT_EQ(desktop::playback(*ui, state), desktop::Playback::paused);
   EXPECT_EQ(playback(), core::Playback::paused);
   EXPECT_TRUE(visible(u::kPlayButton)) << "the window's buttons agree with the tray";

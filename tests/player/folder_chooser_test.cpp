@@ -21,6 +21,7 @@
 #include "program/windows.h"
 #include "shell/application.h"
 #include "shell/qt_dialogs.h"
+#include "support/app_environment.h"
 
 namespace player_test {
 namespace {
@@ -102,7 +103,7 @@ class FolderChooserTest : public PlayerWindowTest {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (QApplication::activeModalWidget()) {
       ASSERT_LT(std::chrono::steady_clock::now(), limit) << "a dialog stayed open";
-      shell::Application::process_events(10);
+      testing_support::process_events(10);
     }
     testing_support::settle();
   }

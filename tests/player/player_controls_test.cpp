@@ -10,6 +10,7 @@
 #include "player/player_controls.h"
 #include "player_window.h"
 #include "shell/application.h"
+#include "support/app_environment.h"
 #include "support/recording_server.h"
 
 namespace player_test {
@@ -189,7 +190,7 @@ TEST_F(PlayerControlsTest, ATrackWhoseLengthComesLateIsNotSkipped) {
 
   // Hang guard only: the medium learns the length once some of it has played.
   for (int i = 0; i < 100 && media().length_seconds() == 0; ++i)
-    shell::Application::process_events(50);
+    testing_support::process_events(50);
   const long long length = media().length_seconds();  // estimated: 3 or 4
   ASSERT_GE(length, 3);
   tick(u::kPlayTimer);
@@ -416,7 +417,7 @@ TEST_F(PlayerControlsTest, CompactWidthAndBackLeaveThePositionAlone) {
   ASSERT_EQ(playback(), core::Playback::playing);
   for (int press = 0; press < 2; ++press) {
     ui->raise(u::kSingerPicture, shell::kLeftDown, {5, 5, 0});
-    shell::Application::process_events();
+    testing_support::process_events();
   }
   ASSERT_EQ(number(u::kMainWindow, Prop::width), 872);
   EXPECT_EQ(number(u::kSeekBar, Prop::position), 2) << "the seek bar stays where it was";

@@ -14,6 +14,7 @@
 #include "program/window_handlers.h"
 #include "program/windows.h"
 #include "shell/application.h"
+#include "support/app_environment.h"
 
 namespace player_test {
 namespace {
@@ -49,7 +50,7 @@ PlayerWindowTest::PlayerWindowTest() {
 
 PlayerWindowTest::~PlayerWindowTest() {
   ui.reset();
-  shell::Application::process_events();
+  testing_support::process_events();
 }
 
 void PlayerWindowTest::start(std::optional<std::string> folder) {
@@ -60,7 +61,7 @@ void PlayerWindowTest::start(std::optional<std::string> folder) {
   catalogue::register_handlers(*ui, state);
   player::register_handlers(*ui, state);
   ASSERT_TRUE(ui->load_window(u::kMainWindowId));
-  shell::Application::process_events();
+  testing_support::process_events();
   testing_support::settle();
 }
 

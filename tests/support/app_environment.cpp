@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -38,6 +42,15 @@ std::string utf8(std::string_view text) {
   return text::gbk_to_utf8(text);
 }
 
+void process_events(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, std::max(1, ms));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  } while (clock.elapsed() < ms);
+}
+
 bool settle() {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!platform::background_idle()) {
@@ -45,7 +58,7 @@ bool settle() {
       ADD_FAILURE() << "what was asked for never came back";
       return false;
     }
-    shell::Application::process_events(5);
+    process_events(5);
   }
   return true;
 }
