@@ -12,7 +12,6 @@
 #include "platform/scripted_dialogs.h"
 #include "player/handlers.h"
 #include "player/lyric_rules.h"
-#include "player/time_text.h"
 #include "program/units.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
@@ -44,7 +43,6 @@ struct Window {
       text += std::string(stamp) + "这是一行歌词 " + std::to_string(s) + "\r\n";
     }
     auto pieces = player::split_lyric_pieces(text::utf8_to_gbk(text));
-    for (const std::string& p : pieces) ui->list_add(u::kLyricLinesList, p, 0);
     state.lyric_pieces.assign(pieces);
   }
   ~Window() {
@@ -66,7 +64,7 @@ Window& window() {
 
 void tick_between_lines(benchmark::State& st) {
   Window& w = window();
-  w.ui->set_text(u::kPositionMinSecLabel, shell::Prop::caption, player::position_text(30));
+  w.state.core.set_position(30 * 1000);
   for (auto _ : st) w.ui->raise(u::kLyricMinSecTimer, shell::kTimerTick);
 }
 BENCHMARK(tick_between_lines);
@@ -75,8 +73,7 @@ void tick_at_a_new_position(benchmark::State& st) {
   Window& w = window();
   long long second = 0;
   for (auto _ : st) {
-    w.ui->set_text(u::kPositionMinSecLabel, shell::Prop::caption,
-                   player::position_text((second += 3) % 240));
+    w.state.core.set_position(((second += 3) % 240) * 1000);
     w.ui->raise(u::kLyricMinSecTimer, shell::kTimerTick);
   }
 }
@@ -87,8 +84,7 @@ void tick_at_a_new_position_same_line(benchmark::State& st) {
   Window& w = window();
   long long second = 0;
   for (auto _ : st) {
-    w.ui->set_text(u::kPositionMinSecLabel, shell::Prop::caption,
-                   player::position_text(1 + (second += 3) % 240));
+    w.state.core.set_position((1 + (second += 3) % 240) * 1000);
     w.ui->raise(u::kLyricMinSecTimer, shell::kTimerTick);
   }
 }

@@ -32,15 +32,13 @@ std::string fetch_lyric(std::string_view id) {
 
 void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::string_view id,
                        std::optional<std::uint64_t> ticket, std::function<void()> then) {
-  ui.list_clear(shell::units::kLyricLinesList);
+  state.lyric_pieces.clear();
   net::fetch_text_async(
       lyric_url(id), {},
       while_alive(ui, [&ui, &state, ticket, then = std::move(then)](net::TextReply reply) {
         if (ticket && !state.core.intents().play.current(*ticket)) return;
         std::vector<std::string> pieces = split_lyric_pieces(lyric_of_reply(reply.body));
-        state.lyric_pieces.assign(pieces);
-        for (const std::string& piece : pieces)
-          ui.list_add(shell::units::kLyricLinesList, piece, 0);
+        state.lyric_pieces.assign(std::move(pieces));
         if (then) then();
       }));
 }

@@ -26,6 +26,12 @@ class Core {
   void start_paused(TrackSource source, std::string title, std::string uri);
   void set_playback(Playback playback);
 
+  // Where the playing track is, in milliseconds, as the play clock read it
+  // last (-1: nothing open; nullopt before the first reading). The lyric line
+  // follows it. Views hear of no change here: it moves every second.
+  void set_position(long long ms) { position_ms_ = ms; }
+  std::optional<long long> position_ms() const { return position_ms_; }
+
   Intents& intents() { return intents_; }
   SearchSession& search() { return search_; }
   const SearchSession& search() const { return search_; }
@@ -48,6 +54,7 @@ class Core {
   void change(NowPlaying next);
 
   NowPlaying now_;
+  std::optional<long long> position_ms_;
   Intents intents_;
   SearchSession search_;
   std::map<int, Listener> listeners_;

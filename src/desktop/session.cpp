@@ -98,7 +98,7 @@ void restore_local_track(shell::Runtime& ui, shell::ProgramState& state, const K
                    number_of(s, "track.position", 0)))
     return;
   player::load_local_lyrics(ui, state);
-  player::choose_lyric_timer(ui);
+  player::choose_lyric_timer(ui, state);
 }
 
 void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const KeyValues& s) {

@@ -53,7 +53,7 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   auto play_timer = std::make_shared<PlayTimer>();
   ui.bind(HandlerId::play_tick, [&ui, &state, play_timer](const shell::EventArgs&) {
     play_timer->play_tick(ui, state);
-    lyric_captions_written(ui);
+    lyric_position_moved(ui);
     return shell::HandlerResult();
   });
 

@@ -11,6 +11,15 @@ using shell::Prop;
 
 constexpr long long kLyricTickMs = 200;
 
+// The second each rule matches at a position of `ms` (-1: nothing open): the
+// minute-second rule counts nothing open as 0:00, the seconds rule rounds
+// down, so that nothing open matches no stamp.
+std::optional<long long> rule_second(LyricRule rule, std::optional<long long> ms) {
+  if (!ms) return std::nullopt;
+  if (rule == LyricRule::minute_second) return *ms / 1000;
+  return *ms < 0 ? (*ms - 999) / 1000 : *ms / 1000;
+}
+
 std::string selected_track_path(shell::Runtime& ui, const shell::ProgramState& state) {
   int selected = static_cast<int>(ui.number(u::kLocalList, Prop::current_index));
   if (selected < 0) return {};
@@ -26,14 +35,13 @@ void load_local_lyrics(shell::Runtime& ui, shell::ProgramState& state) {
   std::string bytes;
   if (!lyric_path.empty())
     bytes = platform::read_whole_file(lyric_path, kMaxLyricFileBytes).value_or(std::string());
-  std::vector<std::string> pieces = split_lyric_pieces(lyric_text_of(bytes));
-  ui.list_clear(u::kLyricLinesList);
-  for (const std::string& piece : pieces) ui.list_add(u::kLyricLinesList, piece, 0);
-  state.lyric_pieces.assign(std::move(pieces));
+  state.lyric_pieces.assign(split_lyric_pieces(lyric_text_of(bytes)));
 }
 
-void choose_lyric_timer(shell::Runtime& ui) {
-  if (rule_for_third_piece(ui.list_text(u::kLyricLinesList, 2)) == LyricRule::minute_second) {
+void choose_lyric_timer(shell::Runtime& ui, const shell::ProgramState& state) {
+  const std::string_view third =
+      state.lyric_pieces.size() > 2 ? std::string_view(state.lyric_pieces.items()[2]) : "";
+  if (rule_for_third_piece(third) == LyricRule::minute_second) {
     ui.set_number(u::kLyricMinSecTimer, Prop::interval, kLyricTickMs);
     ui.set_number(u::kLyricSecondsTimer, Prop::interval, 0);
   } else {
@@ -48,7 +56,7 @@ void lyric_timer_ticked(shell::Runtime& ui, shell::UnitRef timer) {
     ui.set_number(timer, Prop::interval, kLyricSleepMs + interval);
 }
 
-void lyric_captions_written(shell::Runtime& ui) {
+void lyric_position_moved(shell::Runtime& ui) {
   for (shell::UnitRef timer : {u::kLyricMinSecTimer, u::kLyricSecondsTimer}) {
     const long long interval = ui.number(timer, Prop::interval);
     if (interval > kLyricSleepMs) ui.set_number(timer, Prop::interval, interval - kLyricSleepMs);
@@ -69,27 +77,16 @@ void LyricRules::seconds_rule(shell::Runtime& ui, const shell::ProgramState& sta
 
 void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
                         const shell::ProgramState& state) {
-  shell::UnitRef position_label =
-      rule == LyricRule::minute_second ? u::kPositionMinSecLabel : u::kPositionSecLabel;
-  const std::string position = ui.text(position_label, Prop::caption);
-  const int entry_count = ui.list_count(u::kLyricLinesList);
-  const bool changed =
-      !scan.done || entry_count != scan.entry_count || state.lyric_pieces.items() != scan.pieces;
+  const std::optional<long long> position = rule_second(rule, state.core.position_ms());
+  // Read once per lyric, not on every tick.
+  const bool changed = !scan.done || state.lyric_pieces.items() != scan.pieces;
   if (changed) {
-    // The entries of 列表框2 are what is matched; lyric_pieces says how many.
-    // Read once per lyric, not on every tick.
-    std::vector<std::string> entries;
-    entries.reserve(state.lyric_pieces.size());
-    for (std::size_t i = 0; i < state.lyric_pieces.size(); ++i)
-      entries.push_back(ui.list_text(u::kLyricLinesList, static_cast<int>(i)));
-    scan.timeline = LyricTimeline(entries);
+    scan.timeline = LyricTimeline(state.lyric_pieces.items());
     scan.done = true;
-    scan.entry_count = entry_count;
     scan.pieces = state.lyric_pieces.items();
   }
   if (changed || position != scan.position) {
-    const std::optional<long long> second = position_seconds(position);
-    scan.line = second ? scan.timeline.line_at(*second) : std::nullopt;
+    scan.line = position ? scan.timeline.line_at(*position) : std::nullopt;
     scan.position = position;
   }
   if (!scan.line) return;

@@ -1,8 +1,7 @@
 #pragma once
 // The lyric line of the playing track in the lyric window. The pieces of the
-// lyric text live in `lyric_pieces` and, one entry each, in the hidden list box
-// 列表框2; one of two timers compares them with the position captions that the
-// play timer writes and shows the matching line.
+// lyric text live in `lyric_pieces`; one of two timers compares them with the
+// position the play timer gives the core, and shows the matching line.
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,41 +22,40 @@ void load_local_lyrics(shell::Runtime& ui, shell::ProgramState& state);
 
 // Starts 时钟2 (minute-second rule) or 时钟3 (seconds rule) at 200 ms by the
 // third piece, and stops the other.
-void choose_lyric_timer(shell::Runtime& ui);
+void choose_lyric_timer(shell::Runtime& ui, const shell::ProgramState& state);
 
-// When the lyric timers wake. A rule compares the position captions, which
-// change only when the play timer writes them (once a second), so after each
-// tick the rule's timer sleeps, and a write of the captions wakes it for one
-// tick one interval later: each line shows as soon after the caption that
+// When the lyric timers wake. A rule compares the position, which changes
+// only when the play timer reads it (once a second), so after each tick the
+// rule's timer sleeps, and a new reading wakes it for one tick one interval
+// later: each line shows as soon after the caption that
 // brings it as before, without a wake-up every interval in between. A sleeping
 // timer keeps its interval (as the sleep plus that interval), and a timer that
 // anything else starts or stops afterwards is left as that left it.
 inline constexpr long long kLyricSleepMs = 3600 * 1000;
 // After a tick of `timer` (时钟2 or 时钟3): it sleeps unless it is stopped.
 void lyric_timer_ticked(shell::Runtime& ui, shell::UnitRef timer);
-// After the play timer wrote the captions: a sleeping lyric timer wakes.
-void lyric_captions_written(shell::Runtime& ui);
+// After the play timer read the position: a sleeping lyric timer wakes.
+void lyric_position_moved(shell::Runtime& ui);
 // The interval `timer` follows the captions at, asleep or awake; 0 when stopped.
 long long lyric_follow_interval(shell::Runtime& ui, shell::UnitRef timer);
 
-// The two matching rules, each on its timer. A tick reads the position caption
-// as whole seconds and shows the line stamped at that second (the last such
+// The two matching rules, each on its timer. A tick takes the position as
+// whole seconds and shows the line stamped at that second (the last such
 // piece wins); between stamps the previous line stays. Each rule reads the
 // pieces again only when they have changed, and writes the label only when it
 // does not already show the line, so ticks between two lines cost almost
 // nothing.
 class LyricRules {
  public:
-  // Tick of 时钟2: against the minute-second caption 透明歌曲播放状态2.
+  // Tick of 时钟2: nothing open counts as 0:00.
   void minute_second_rule(shell::Runtime& ui, const shell::ProgramState& state);
-  // Tick of 时钟3: against the whole-second caption 透明歌曲播放状态1.
+  // Tick of 时钟3: nothing open matches no stamp.
   void seconds_rule(shell::Runtime& ui, const shell::ProgramState& state);
 
  private:
   struct Scan {
     bool done = false;
-    std::string position;
-    int entry_count = 0;
+    std::optional<long long> position;
     std::vector<std::string> pieces;
     LyricTimeline timeline;
     std::optional<std::string> line;

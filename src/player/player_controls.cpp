@@ -144,7 +144,7 @@ void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   catalogue::begin_local_play(state);
   catalogue::begin_track(ui);
   load_local_lyrics(ui, state);
-  choose_lyric_timer(ui);
+  choose_lyric_timer(ui, state);
   catalogue::finish_track(ui, state, core::TrackSource::local, entry, std::nullopt);
   // Nothing opened: say so (the play tick moves on to the next entry).
   if (media(ui).position_ms() < 0)
@@ -247,7 +247,6 @@ void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
   } done{ticking_};
   long long position_ms = media(ui).position_ms();  // -1 while nothing is open
   long long seconds = position_ms / 1000;           // truncated: -1 gives 0
-  long long floored = position_ms < 0 ? (position_ms - 999) / 1000 : seconds;
   long long length = media(ui).length_seconds();
   // An MP3 without a length header learns its length only once it has played
   // a little, so its bars start with a maximum of 0 like an entry that cannot
@@ -268,8 +267,7 @@ void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
   if (!waiting) ticks_without_length_ = 0;
 
   ui.set_text(u::kTimeLabel, Prop::caption, position_text(seconds) + "/" + length_text(length));
-  ui.set_text(u::kPositionMinSecLabel, Prop::caption, position_text(seconds));
-  ui.set_text(u::kPositionSecLabel, Prop::caption, std::to_string(floored));
+  state.core.set_position(position_ms);
   ui.set_number(u::kProgressBar, Prop::position, seconds);
   if (!waiting &&
       ui.number(u::kProgressBar, Prop::position) == ui.number(u::kProgressBar, Prop::maximum))

@@ -58,10 +58,6 @@ UnitTemplate tab_list(UnitId id, std::u8string_view name, Rect rect, int page, i
           .empty_hint = hint};
 }
 
-UnitTemplate hidden_holder_label(UnitId id, std::u8string_view name, Rect rect) {
-  return {.id = id, .kind = UnitKind::transparent_label, .design_name = name, .rect = rect};
-}
-
 UnitTemplate timer(UnitId id, std::u8string_view name, HandlerId tick) {
   return {.id = id,
           .kind = UnitKind::timer,
@@ -112,7 +108,6 @@ WindowTemplate build() {
                  {kWindowTray, H::main_tray_event}},
   };
   w.units = {
-      hidden_holder_label(kPositionMinSecLabel.unit, u8"透明歌曲播放状态2", {920, 496, 103, 16}),
       tab_list(kChartSoaringList.unit, u8"超级列表框4", {16, 32, 544, 440}, 2, 80,
                u8"榜单暂时没有歌曲"),
       tab_list(kChartDouyinList.unit, u8"超级列表框3", {8, 32, 544, 440}, 1, 80,
@@ -235,12 +230,6 @@ WindowTemplate build() {
        .parent = kTopBar.unit,
        .events = {{kButtonClicked, H::search_button_clicked}},
        .picture = Artwork::magnifier},
-      hidden_holder_label(kPositionSecLabel.unit, u8"透明歌曲播放状态1", {1048, 528, 103, 16}),
-      {.id = kLyricLinesList.unit,
-       .kind = UnitKind::list_box,
-       .design_name = u8"列表框2",
-       .rect = {1040, 96, 248, 408},
-       .font = {kListFont, 13}},
       {.id = kFileDialog.unit,
        .kind = UnitKind::common_dialog,
        .design_name = u8"通用对话框1",

@@ -13,11 +13,10 @@ inline constexpr UnitRef kMainWindow{kMainWindowId, 0x06010000};
 inline constexpr UnitRef kLyricWindow{kLyricWindowId, 0x06010050};
 
 // Main window units and menu items.
-inline constexpr UnitRef kPositionMinSecLabel{kMainWindowId, 0x16015008};  // 透明歌曲播放状态2
-inline constexpr UnitRef kChartSoaringList{kMainWindowId, 0x16014EF6};     // 超级列表框4
-inline constexpr UnitRef kChartDouyinList{kMainWindowId, 0x16014EF5};      // 超级列表框3
-inline constexpr UnitRef kSearchList{kMainWindowId, 0x16014EF4};           // 超级列表框1
-inline constexpr UnitRef kTabs{kMainWindowId, 0x16014EF3};                 // 选择夹1
+inline constexpr UnitRef kChartSoaringList{kMainWindowId, 0x16014EF6};  // 超级列表框4
+inline constexpr UnitRef kChartDouyinList{kMainWindowId, 0x16014EF5};   // 超级列表框3
+inline constexpr UnitRef kSearchList{kMainWindowId, 0x16014EF4};        // 超级列表框1
+inline constexpr UnitRef kTabs{kMainWindowId, 0x16014EF3};              // 选择夹1
 inline constexpr UnitRef kColumnHeading{kMainWindowId, 0x16014EBB};  // Tunewell音乐播放器_标签
 inline constexpr UnitRef kBrowseFolder{kMainWindowId, 0x16014EBC};   // 浏览文件
 inline constexpr UnitRef kQueueList{kMainWindowId, 0x16014E99};      // 超级列表框2
@@ -33,17 +32,15 @@ inline constexpr UnitRef kSearchBox{kMainWindowId, 0x16014DBB};          // 搜�
 inline constexpr UnitRef kPlayButton{kMainWindowId, 0x16010019};         // 播放_按钮
 inline constexpr UnitRef kPauseButton{kMainWindowId, 0x16014D59};        // 暂停_按钮
 inline constexpr UnitRef kSearchButton{kMainWindowId, 0x16014CF3};       // 搜索_按钮
-inline constexpr UnitRef kPositionSecLabel{kMainWindowId, 0x16014CDD};  // 透明歌曲播放状态1
-inline constexpr UnitRef kLyricLinesList{kMainWindowId, 0x16014CDC};    // 列表框2
-inline constexpr UnitRef kFileDialog{kMainWindowId, 0x16010067};        // 通用对话框1
-inline constexpr UnitRef kLyricMinSecTimer{kMainWindowId, 0x16010068};  // 时钟2
-inline constexpr UnitRef kSystemVolume{kMainWindowId, 0x16010069};      // 系统音量1
-inline constexpr UnitRef kMediaPlayer{kMainWindowId, 0x1601006A};       // 媒体播放1
-inline constexpr UnitRef kPlayTimer{kMainWindowId, 0x1601006B};         // 时钟1
-inline constexpr UnitRef kVolumeButton{kMainWindowId, 0x1601003F};      // 音量_按钮
-inline constexpr UnitRef kVolumeBar{kMainWindowId, 0x1601003E};         // 多功能条2
-inline constexpr UnitRef kTimeLabel{kMainWindowId, 0x1601003B};         // 播放状态_标签1
-inline constexpr UnitRef kNowPlayingLabel{kMainWindowId, 0x16010039};   // 播放状态_标签
+inline constexpr UnitRef kFileDialog{kMainWindowId, 0x16010067};         // 通用对话框1
+inline constexpr UnitRef kLyricMinSecTimer{kMainWindowId, 0x16010068};   // 时钟2
+inline constexpr UnitRef kSystemVolume{kMainWindowId, 0x16010069};       // 系统音量1
+inline constexpr UnitRef kMediaPlayer{kMainWindowId, 0x1601006A};        // 媒体播放1
+inline constexpr UnitRef kPlayTimer{kMainWindowId, 0x1601006B};          // 时钟1
+inline constexpr UnitRef kVolumeButton{kMainWindowId, 0x1601003F};       // 音量_按钮
+inline constexpr UnitRef kVolumeBar{kMainWindowId, 0x1601003E};          // 多功能条2
+inline constexpr UnitRef kTimeLabel{kMainWindowId, 0x1601003B};          // 播放状态_标签1
+inline constexpr UnitRef kNowPlayingLabel{kMainWindowId, 0x16010039};    // 播放状态_标签
 inline constexpr UnitRef kTitleLabel{kMainWindowId, 0x16010031};  // Tunewell音乐播放器_标签1
 inline constexpr UnitRef kLogo{kMainWindowId, 0x16010025};        // Tunewell_标志
 inline constexpr UnitRef kCloseLabel{kMainWindowId, 0x16010024};  // 关闭_标签

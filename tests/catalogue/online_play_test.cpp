@@ -135,8 +135,6 @@ TEST_F(OnlinePlay, QueueDoubleClickShowsTheCoverThenPlaysAudiblyWithLyricAndCove
   EXPECT_TRUE(ui->flag(units::kPauseButton, Prop::visible));
   EXPECT_EQ(caption_of(units::kLyricLabel), "");
   EXPECT_EQ(state.lyric_pieces.items(), (std::vector<std::string>{"", "1.5]A", "3.2]B"}));
-  ASSERT_EQ(ui->list_count(units::kLyricLinesList), 3);
-  EXPECT_EQ(ui->list_text(units::kLyricLinesList, 1), "1.5]A");
   EXPECT_FALSE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
   media.close();
 }
@@ -248,7 +246,6 @@ TEST_F(OnlineLyric, PiecesFollowTheReplyAndAFailedOrEmptyLyricLeavesNone) {
   for (const auto& c : cases) {
     // Start from another track's lyric, which must not survive.
     state.lyric_pieces.assign({"old"});
-    ui->list_add(units::kLyricLinesList, "old", 0);
     lyrics.clear_requests();
     lyrics.route("/newh5/singles/songinfoandlrc", c.reply);
     bool shown = false;
@@ -257,9 +254,6 @@ TEST_F(OnlineLyric, PiecesFollowTheReplyAndAFailedOrEmptyLyricLeavesNone) {
     std::vector<std::string> pieces;
     for (const auto& p : state.lyric_pieces.items()) pieces.push_back(catalogue_test::utf8(p));
     EXPECT_EQ(pieces, c.pieces) << c.what;
-    ASSERT_EQ(ui->list_count(units::kLyricLinesList), static_cast<int>(c.pieces.size())) << c.what;
-    for (int i = 0; i < static_cast<int>(c.pieces.size()); ++i)
-      EXPECT_EQ(catalogue_test::utf8(ui->list_text(units::kLyricLinesList, i)), c.pieces[i]);
     ASSERT_EQ(lyrics.request_count(), 1u);
     EXPECT_EQ(lyrics.requests()[0].target(), "/newh5/singles/songinfoandlrc?musicId=94239");
   }

@@ -171,7 +171,7 @@ TEST_F(PlayerControlsTest, AnEntryThatCannotPlayIsSkippedAfterOneTick) {
   EXPECT_EQ(number(u::kProgressBar, Prop::maximum), 0);
   tick(u::kPlayTimer);
   EXPECT_EQ(caption(u::kTimeLabel), "00:00/00:00");
-  EXPECT_EQ(caption(u::kPositionSecLabel), "-1");
+  EXPECT_EQ(position_second(), -1);
   EXPECT_EQ(selected(), index_of("good"));
   EXPECT_EQ(playing(), track("good"));
   EXPECT_EQ(number(u::kProgressBar, Prop::maximum), 3);
@@ -242,8 +242,7 @@ TEST_F(PlayerControlsTest, TickSeekAndTheEndOfATrack) {
 
   tick(u::kPlayTimer);
   EXPECT_EQ(caption(u::kTimeLabel), "00:02/00:04");
-  EXPECT_EQ(caption(u::kPositionMinSecLabel), "00:02");
-  EXPECT_EQ(caption(u::kPositionSecLabel), "2");
+  EXPECT_EQ(position_second(), 2);
   EXPECT_EQ(number(u::kProgressBar, Prop::position), 2);
   EXPECT_EQ(selected(), one);
 
@@ -297,8 +296,7 @@ TEST_F(PlayerControlsTest, ClearingWhilePlayingKeepsTheState) {
 
   tick(u::kPlayTimer);
   EXPECT_EQ(caption(u::kTimeLabel), "00:00/00:00");
-  EXPECT_EQ(caption(u::kPositionMinSecLabel), "00:00");
-  EXPECT_EQ(caption(u::kPositionSecLabel), "-1");
+  EXPECT_EQ(position_second(), -1);
 
   // The state still says "playing": a press pauses nothing, the next plays nothing.
   dialogs.file_answers = {gbk(track("one"))};
@@ -412,7 +410,7 @@ TEST_F(PlayerControlsTest, CompactWidthAndBackLeaveThePositionAlone) {
   double_click_entry(0);
   hold_at(2);
   tick(u::kPlayTimer);
-  ASSERT_EQ(caption(u::kPositionSecLabel), "2");
+  ASSERT_EQ(position_second(), 2);
   play_pause_continue();  // playing again, as a user listens
   ASSERT_EQ(playback(), core::Playback::playing);
   for (int press = 0; press < 2; ++press) {
@@ -423,7 +421,7 @@ TEST_F(PlayerControlsTest, CompactWidthAndBackLeaveThePositionAlone) {
   EXPECT_EQ(number(u::kSeekBar, Prop::position), 2) << "the seek bar stays where it was";
   EXPECT_NEAR(media().position_ms(), 2000, 1000);
   tick(u::kPlayTimer);
-  EXPECT_EQ(caption(u::kPositionSecLabel), "2");
+  EXPECT_EQ(position_second(), 2);
 }
 
 TEST_F(PlayerControlsTest, VolumeSliderAndMuteButton) {

@@ -60,6 +60,13 @@ class PlayerWindowTest : public ::testing::Test {
   bool visible(shell::UnitRef unit) const;
   long long number(shell::UnitRef unit, shell::Prop prop) const;
   core::Playback playback() const { return state.core.playback(); }
+  // Where the play timer last found the track, in whole seconds rounded down
+  // (-1: nothing open; nullopt before its first tick).
+  std::optional<long long> position_second() const {
+    const auto ms = state.core.position_ms();
+    if (!ms) return std::nullopt;
+    return *ms < 0 ? (*ms - 999) / 1000 : *ms / 1000;
+  }
   std::vector<std::string> paths() const;  // local_song_paths in UTF-8
   std::string ini() const;                 // 列表.ini as UTF-8 ("" when missing)
 

@@ -80,7 +80,6 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
   };
   const UnitRef window{0, 0};
   const Row rows[] = {
-      {kPositionMinSecLabel, {920, 496, 103, 16}, window, true, u8""},
       {kChartSoaringList, {16, 32, 544, 440}, kTabs, false, u8""},
       {kChartDouyinList, {8, 32, 544, 440}, kTabs, false, u8""},
       {kSearchList, {8, 32, 568, 440}, kTabs, true, u8""},
@@ -99,8 +98,6 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
       {kPlayButton, {72, 18, 44, 44}, kBottomBar, true, u8""},
       {kPauseButton, {72, 18, 48, 48}, kBottomBar, false, u8""},
       {kSearchButton, {744, 9, 24, 29}, kTopBar, true, u8""},
-      {kPositionSecLabel, {1048, 528, 103, 16}, window, true, u8""},
-      {kLyricLinesList, {1040, 96, 248, 408}, window, true, u8""},
       {kVolumeButton, {755, 18, 40, 48}, kBottomBar, true, u8""},
       {kVolumeBar, {803, 40, 60, 4}, kBottomBar, true, u8""},
       {kTimeLabel, {594, 13, 154, 25}, kBottomBar, true, u8""},
@@ -129,9 +126,16 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
     EXPECT_EQ(ui().flag(r.unit, Prop::visible), r.visible);
     EXPECT_EQ(ui().text(r.unit, Prop::caption), gbk(r.caption));
   }
-  // Units at x 872 or more lie outside the window, never seen.
+  // Nothing of the window lies outside it, where no one sees it but a screen
+  // reader still lists it as showing.
   QWidget* main = window_widget(kMainWindowId);
-  EXPECT_FALSE(main->rect().intersects(unit_widget(kLyricLinesList)->geometry()));
+  for (QWidget* w : main->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w->isHidden() || w->isWindow()) continue;
+    const QRect r = w->geometry();
+    EXPECT_TRUE(main->rect().contains(r))
+        << w->metaObject()->className() << " " << w->objectName().toStdString() << " at " << r.x()
+        << "," << r.y() << " " << r.width() << "x" << r.height();
+  }
   // The first unit of the template lies on top: the search box over the top bar.
   EXPECT_EQ(main->childAt(400, 20), unit_widget(kSearchBox));
   EXPECT_EQ(main->childAt(210, 30), unit_widget(kCreditLabel3));
