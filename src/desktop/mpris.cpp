@@ -234,7 +234,7 @@ struct Mpris::Impl {
   void poll() {
     // The state is read once: each read asks the pipeline for its position.
     const Playback status = playback(ui, state);
-    signal_changes(player_properties(ui, ids, status));
+    signal_changes(player_properties(ui, state, ids, status));
     signal_seek(ui.media_player(shell::units::kMediaPlayer).file(), status);
   }
 };

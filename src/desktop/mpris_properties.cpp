@@ -25,14 +25,15 @@ QString status_text(Playback p) {
   return QStringLiteral("Stopped");
 }
 
-QVariantMap metadata(shell::Runtime& ui, TrackIds& ids, Playback status) {
+QVariantMap metadata(shell::Runtime& ui, const core::Core& core, TrackIds& ids,
+                     Playback status) {
   QVariantMap m;
   if (status == Playback::stopped) {
     m["mpris:trackid"] =
         QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
     return m;
   }
-  const NowPlaying now = now_playing(ui);
+  const NowPlaying now = now_playing(ui, core);
   m["mpris:trackid"] = QVariant::fromValue(QDBusObjectPath(ids.id_for(now.source)));
   if (now.length_us > 0) m["mpris:length"] = QVariant::fromValue(qlonglong(now.length_us));
   if (!now.title.empty()) m["xesam:title"] = q(now.title);
@@ -71,17 +72,18 @@ QVariantMap root_properties() {
 }
 
 QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& state, TrackIds& ids) {
-  return player_properties(ui, ids, playback(ui, state));
+  return player_properties(ui, state, ids, playback(ui, state));
 }
 
-QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids, Playback now) {
+QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& state, TrackIds& ids,
+                              Playback now) {
   const bool tracks = has_tracks(ui);
   return {
       {"PlaybackStatus", status_text(now)},
       {"Rate", 1.0},
       {"MinimumRate", 1.0},
       {"MaximumRate", 1.0},
-      {"Metadata", metadata(ui, ids, now)},
+      {"Metadata", metadata(ui, state.core, ids, now)},
       {"Volume", volume(ui)},
       {"CanGoNext", tracks},
       {"CanGoPrevious", tracks},

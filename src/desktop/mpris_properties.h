@@ -26,7 +26,8 @@ QVariantMap root_properties();
 // Position is left out: it changes all the time and is read on demand.
 QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& state, TrackIds& ids);
 // The same with the playback state already read (each read asks the pipeline).
-QVariantMap player_properties(shell::Runtime& ui, TrackIds& ids, Playback now);
+QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& state, TrackIds& ids,
+                              Playback now);
 qlonglong position_us(shell::Runtime& ui, const shell::ProgramState& state);
 
 // The introspection data of both interfaces.

@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "media/media_player.h"
-#include "program/texts.h"
 #include "program/units.h"
 #include "text/ascii.h"
 #include "text/gbk.h"
@@ -40,13 +39,6 @@ std::string url_of(const std::string& source_gbk) {
 
 }  // namespace
 
-std::string now_playing_entry(shell::Runtime& ui) {
-  const std::string line = ui.text(u::kNowPlayingLabel, Prop::caption);
-  for (std::string_view prefix : {shell::texts::kNowPlaying, shell::texts::kPaused})
-    if (line.rfind(prefix, 0) == 0) return text::gbk_to_utf8(line.substr(prefix.size()));
-  return {};
-}
-
 void split_entry(const std::string& entry, std::string& title, std::vector<std::string>& artists) {
   artists.clear();
   std::size_t at = entry.find(" - ");
@@ -64,12 +56,12 @@ void split_entry(const std::string& entry, std::string& title, std::vector<std::
   if (!artist.empty()) artists.push_back(artist);
 }
 
-NowPlaying now_playing(shell::Runtime& ui) {
+NowPlaying now_playing(shell::Runtime& ui, const core::Core& core) {
   NowPlaying now;
   media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
   now.source = media.file();
   now.url = url_of(now.source);
-  split_entry(now_playing_entry(ui), now.title, now.artists);
+  split_entry(core.now().title, now.title, now.artists);
   now.lyric_line = text::gbk_to_utf8(ui.text(u::kLyricLabel, Prop::caption));
   now.length_us = ui.number(u::kProgressBar, Prop::maximum) * 1000000;
   now.cover = ui.bytes(u::kSingerPicture, Prop::picture);

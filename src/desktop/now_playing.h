@@ -1,10 +1,11 @@
 #pragma once
-// What plays, as the desktop shows it: title and singer from the now-playing
-// line, the lyric line, where the sound comes from, and the cover picture as a
+// What plays, as the desktop shows it: title and singer as the core names the
+// track, the lyric line, where the sound comes from, and the cover picture as a
 // file in the user's cache folder. Texts are UTF-8.
 #include <string>
 #include <vector>
 
+#include "core/core.h"
 #include "shell/runtime.h"
 
 namespace desktop {
@@ -19,10 +20,7 @@ struct NowPlaying {
   std::string cover;  // the cover picture's bytes
 };
 
-NowPlaying now_playing(shell::Runtime& ui);
-
-// The now-playing line without its state prefix, e.g. "Song - Singer".
-std::string now_playing_entry(shell::Runtime& ui);
+NowPlaying now_playing(shell::Runtime& ui, const core::Core& core);
 
 // "Song - Singer" (the queue), "Song-Singer" (a straight listen) or a file name
 // as title and singers; a text without a dash is all title.
