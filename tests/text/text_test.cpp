@@ -37,6 +37,9 @@ TEST(GbkStep, StepsOverDoubleByteCharactersWhole) {
       {kMiddleGbk + "a", {kMiddleGbk, "a"}},
       {"\x81\x41-", {"\x81\x41", "-"}},  // the second byte looks like "A" but belongs to the pair
       {"a\xD6", {"a", "\xD6"}},          // a lead byte at the end stands alone
+      {"\x94\x39\xFC\x36[", {"\x94\x39\xFC\x36", "["}},  // GB18030 four bytes: one character
+      {"\x94\x39\xFC", {"\x94", "9", "\xFC"}},              // cut short: its bytes stand alone
+      {"\x80[\xFF]", {"\x80", "[", "\xFF", "]"}},          // no lead bytes: one byte each
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(characters(c.text), c.chars) << c.text;
