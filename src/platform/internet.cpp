@@ -15,7 +15,6 @@
 namespace platform {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 
 namespace {
 
