@@ -44,7 +44,7 @@ bool run_curl(const std::string& url, int times) {
 
 void fetch_text_1mb(benchmark::State& state, std::string url) {
   for (auto _ : state) {
-    std::string body = net::fetch_text(url);
+    std::string body = net::fetch_text({.url = url}).body;
     if (body.size() != kBodySize) state.SkipWithError("short body");
     benchmark::DoNotOptimize(body);
   }

@@ -23,19 +23,18 @@ constexpr std::string_view kCookiesBeforeToken =
 
 void load_chart(shell::Runtime& ui, int bang_id, std::string_view req_id, shell::UnitRef view,
                 std::function<void()> then) {
-  net::RequestArgs args;
-  args.headers = "csrf: " + std::string(kToken);
-  args.cookies = std::string(kCookiesBeforeToken) + std::string(kToken);
   std::string url = chart_url(bang_id, req_id);
+  net::Request request{.url = url,
+                       .headers = {{"csrf", std::string(kToken)}},
+                       .cookies = std::string(kCookiesBeforeToken) + std::string(kToken)};
   net::fetch_text_async(
-      url, std::move(args),
-      while_alive(ui, [&ui, view, url, then = std::move(then)](net::TextReply reply) {
+      std::move(request),
+      while_alive(ui, [&ui, view, url, then = std::move(then)](net::Result reply) {
         // The chart answers in plain UTF-8, not percent-encoded.
         const auto tracks = json::read_track_rows(reply.body, "data.musicList");
         ui.rows_clear(view);
         if (tracks) append_track_rows(ui, view, *tracks, kChartRows);
-        if (reply.args.failure != net::Failure::none || !tracks)
-          show_list_status(ui, view, failure_text(url, reply.args.failure));
+        if (!reply.ok() || !tracks) show_list_status(ui, view, failure_text(url, reply.failure));
         if (then) then();
       }));
 }

@@ -26,22 +26,23 @@ std::string display_name(const TrackToSave& track) {
   return track.song + " - " + track.singer;
 }
 
-std::string reason_text(net::DownloadFailure failure) {
+std::string reason_text(net::Failure failure) {
   switch (failure) {
-    case net::DownloadFailure::no_link:
+    case net::Failure::no_link:
       return gbk(u8"没有下载链接");
-    case net::DownloadFailure::unreachable:
+    case net::Failure::unreachable:
       return gbk(u8"无法连接服务");
-    case net::DownloadFailure::cut:
+    case net::Failure::cut:
       return gbk(u8"连接中断");
-    case net::DownloadFailure::bad_status:
+    case net::Failure::bad_status:
       return gbk(u8"服务返回错误");
-    case net::DownloadFailure::not_writable:
+    case net::Failure::not_writable:
       return gbk(u8"文件夹不可写");
-    case net::DownloadFailure::disk_full:
+    case net::Failure::disk_full:
       return gbk(u8"磁盘已满");
-    case net::DownloadFailure::none:
-    case net::DownloadFailure::cancelled:
+    case net::Failure::none:
+    case net::Failure::timed_out:
+    case net::Failure::cancelled:
       break;
   }
   return {};
@@ -214,13 +215,15 @@ void DownloadQueue::download(const Job& job) {
   const platform::CancelScope cancel_scope(&s.cancel);
   net::Failure link_failure = net::Failure::none;
   const std::string link = fetch_play_link(job.track.rid, &link_failure);
-  net::DownloadFailure failure = net::DownloadFailure::no_link;
+  net::Failure failure = net::Failure::no_link;
   std::string written;
-  if (!link.empty() && !s.cancel)
-    written = net::download_to_file(link, job.file, progress, &s.cancel, &failure);
-  else if (link_failure == net::Failure::unreachable || link_failure == net::Failure::timed_out)
-    failure = net::DownloadFailure::unreachable;
-  if (s.cancel) failure = net::DownloadFailure::cancelled;
+  if (!link.empty() && !s.cancel) {
+    failure = net::download_to_file(link, job.file, progress, &s.cancel);
+    if (failure == net::Failure::none) written = job.file;
+  } else if (link_failure == net::Failure::unreachable || link_failure == net::Failure::timed_out) {
+    failure = net::Failure::unreachable;
+  }
+  if (s.cancel) failure = net::Failure::cancelled;
   if (!written.empty() && !s.cancel) {
     const std::string lyric = fetch_lyric(job.track.rid);
     const std::string lrc =
@@ -250,7 +253,7 @@ void DownloadQueue::download(const Job& job) {
     if (!written.empty()) {
       add_downloaded_to_local_list(*shared.ui, *shared.state, written);
       shared.show_outcome({});
-    } else if (failure == net::DownloadFailure::cancelled) {
+    } else if (failure == net::Failure::cancelled) {
       shared.show_outcome(gbk(u8"已取消下载：") + name);
     } else {
       shared.show_outcome(gbk(u8"下载失败：") + name + gbk(u8"（") + reason_text(failure) +

@@ -27,15 +27,15 @@ std::string lyric_of_reply(const std::string& reply) {
 }  // namespace
 
 std::string fetch_lyric(std::string_view id) {
-  return lyric_of_reply(net::fetch_text(lyric_url(id)));
+  return lyric_of_reply(net::fetch_text({.url = lyric_url(id)}).body);
 }
 
 void show_online_lyric(shell::Runtime& ui, shell::ProgramState& state, std::string_view id,
                        std::optional<std::uint64_t> ticket, std::function<void()> then) {
   state.lyric_pieces.clear();
   net::fetch_text_async(
-      lyric_url(id), {},
-      while_alive(ui, [&ui, &state, ticket, then = std::move(then)](net::TextReply reply) {
+      {.url = lyric_url(id)},
+      while_alive(ui, [&ui, &state, ticket, then = std::move(then)](net::Result reply) {
         if (ticket && !state.core.intents().play.current(*ticket)) return;
         std::vector<std::string> pieces = split_lyric_pieces(lyric_of_reply(reply.body));
         state.lyric_pieces.assign(std::move(pieces));

@@ -163,20 +163,19 @@ std::string link_of_reply(const std::string& reply, net::Failure request_failure
 }  // namespace
 
 std::string fetch_play_link(std::string_view rid, net::Failure* failure) {
-  net::RequestArgs args;
-  const std::string reply = net::fetch_text(link_url(rid), args);
-  return link_of_reply(reply, args.failure, failure);
+  const net::Result reply = net::fetch_text({.url = link_url(rid)});
+  return link_of_reply(reply.body, reply.failure, failure);
 }
 
 void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
                        std::function<void(std::string, net::Failure)> done) {
-  net::fetch_text_async(
-      link_url(rid), {}, while_alive(ui, [&state, done = std::move(done)](net::TextReply reply) {
-        net::Failure failure = net::Failure::none;
-        std::string link = link_of_reply(reply.body, reply.args.failure, &failure);
-        state.play_link = link;
-        done(std::move(link), failure);
-      }));
+  net::fetch_text_async({.url = link_url(rid)},
+                        while_alive(ui, [&state, done = std::move(done)](net::Result reply) {
+                          net::Failure failure = net::Failure::none;
+                          std::string link = link_of_reply(reply.body, reply.failure, &failure);
+                          state.play_link = link;
+                          done(std::move(link), failure);
+                        }));
 }
 
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source) {

@@ -34,13 +34,13 @@ void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
   std::string url = search_url(keyword, step->page);
   const core::Intent::Ticket ticket = step->ticket;
   net::fetch_text_async(
-      url, {}, while_alive(ui, [&ui, &state, ticket, first, url, keyword](net::TextReply reply) {
+      {.url = url}, while_alive(ui, [&ui, &state, ticket, first, url, keyword](net::Result reply) {
         // A newer search or page was asked for meanwhile: this reply is dropped.
         if (!state.core.finish_search(ticket)) return;
         const auto tracks = json::read_track_rows(net::url_decode(reply.body), "data.list");
         const int added = tracks ? append_track_rows(ui, units::kSearchList, *tracks) : 0;
-        if (reply.args.failure != net::Failure::none || !tracks)
-          show_status(ui, failure_text(url, reply.args.failure));
+        if (!reply.ok() || !tracks)
+          show_status(ui, failure_text(url, reply.failure));
         else if (first && added == 0)
           show_status(ui, not_found_text(keyword));
       }));

@@ -32,6 +32,11 @@ std::string failure_text(std::string_view url, net::Failure failure) {
       return unreachable_text(url);
     case net::Failure::none:
     case net::Failure::cut:
+    case net::Failure::cancelled:
+    case net::Failure::no_link:
+    case net::Failure::bad_status:
+    case net::Failure::not_writable:
+    case net::Failure::disk_full:
       break;
   }
   return unreadable_text(url);

@@ -2,100 +2,54 @@
 
 #include <cerrno>
 
-#include "net/http_request.h"
-#include "net/request.h"
+#include "net/exchange.h"
 #include "net/text_encoding.h"
 #include "platform/files.h"
 
 namespace net {
-namespace {
 
-constexpr std::size_t kHeaderCapacity = 64 * 1024;
-
-}  // namespace
-
-long long content_length_of(std::string_view raw_headers) {
-  constexpr std::string_view kName = "content-length:";
-  std::size_t start = 0;
-  while (start < raw_headers.size()) {
-    std::size_t end = raw_headers.find("\r\n", start);
-    if (end == std::string_view::npos) end = raw_headers.size();
-    const std::string_view line = raw_headers.substr(start, end - start);
-    start = end + 2;
-    if (find_text(line, kName, 1, false) != 1) continue;
-    const std::string value = trim_spaces(line.substr(kName.size()));
-    if (value.empty() || value.size() > 18) return -1;
-    long long n = 0;
-    for (char c : value) {
-      if (c < '0' || c > '9') return -1;
-      n = n * 10 + (c - '0');
-    }
-    return n;
+long long content_length_of(const Headers& headers) {
+  const std::optional<std::string> header = header_value(headers, "Content-Length");
+  if (!header) return -1;
+  const std::string value = trim_spaces(*header);
+  if (value.empty() || value.size() > 18) return -1;
+  long long n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
   }
-  return -1;
+  return n;
 }
 
-std::string download_to_file(const std::string& url, const std::string& file,
-                             const DownloadProgress& progress, const std::atomic<bool>* cancel,
-                             DownloadFailure* why) {
-  DownloadFailure ignored = DownloadFailure::none;
-  DownloadFailure& failure = why ? *why : ignored;
-  failure = DownloadFailure::none;
-  const auto lost = [&] {
-    failure = cancel && *cancel ? DownloadFailure::cancelled : DownloadFailure::cut;
-    return std::string();
-  };
-  if (url.empty()) {
-    failure = DownloadFailure::no_link;
-    return {};
-  }
-  Request::Options options;
-  options.version = "HTTP/1.0";
-  options.agent = kFixedUserAgent;
-  options.flags = platform::kFlagReload | platform::kFlagNoCookies;
-  options.cancel = cancel;
-  Request request(url, options);
-  if (!request.send("Accept: */*")) {
-    failure = cancel && *cancel ? DownloadFailure::cancelled : DownloadFailure::unreachable;
-    return {};
-  }
-  const int status = request.status();
-  if (status < 200 || status >= 300) {
-    failure = DownloadFailure::bad_status;
-    return {};
-  }
-  const auto headers = request.raw_headers(kHeaderCapacity);
-  const long long total = headers ? content_length_of(*headers) : -1;
+Failure download_to_file(const std::string& url, const std::string& file,
+                         const DownloadProgress& progress, const std::atomic<bool>* cancel) {
+  if (url.empty()) return Failure::no_link;
+  // Once the user has cancelled, whatever broke did so because of it.
+  const auto lost = [cancel](Failure why) { return cancel && *cancel ? Failure::cancelled : why; };
+  platform::HttpExchange x = plain_get(url, time_outs());
+  x.cancel = cancel;
+  platform::HttpTransfer transfer(std::move(x));
+  if (!transfer.begin()) return lost(Failure::unreachable);
+  const int status = transfer.status();
+  if (status < 200 || status >= 300) return Failure::bad_status;
+  const long long total = content_length_of(reply_headers(transfer));
 
   platform::ReplacingFile temp(file, /*large=*/true);
-  if (!temp.ok()) {
-    failure = DownloadFailure::not_writable;
-    return {};
-  }
+  if (!temp.ok()) return Failure::not_writable;
   long long received = 0;
   if (progress) progress(received, total);
   // Each piece goes on toward the disk as it arrives (a large ReplacingFile).
-  int write_error = 0;
-  const bool complete = request.read_each([&](std::string_view piece) {
-    if (!temp.write(piece)) {
-      write_error = errno ? errno : EIO;
-      return false;
-    }
+  const Failure ended = transfer.read_each([&](std::string_view piece) {
+    if (!temp.write(piece)) return errno == ENOSPC ? Failure::disk_full : Failure::not_writable;
     received += static_cast<long long>(piece.size());
     if (progress) progress(received, total);
-    return true;
+    return Failure::none;
   });
-  if (write_error != 0) {
-    failure = write_error == ENOSPC ? DownloadFailure::disk_full : DownloadFailure::not_writable;
-    return {};
-  }
-  if (!complete) return lost();
-  if (received == 0 || (total >= 0 && received != total)) return lost();
-  if (!temp.commit()) {
-    failure = errno == ENOSPC ? DownloadFailure::disk_full : DownloadFailure::not_writable;
-    return {};
-  }
-  return file;
+  if (ended == Failure::disk_full || ended == Failure::not_writable) return ended;
+  if (ended != Failure::none) return lost(Failure::cut);
+  if (received == 0 || (total >= 0 && received != total)) return lost(Failure::cut);
+  if (!temp.commit()) return errno == ENOSPC ? Failure::disk_full : Failure::not_writable;
+  return Failure::none;
 }
 
 }  // namespace net

@@ -3,7 +3,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <string_view>
+
+#include "net/http_request.h"
 
 namespace net {
 
@@ -20,24 +21,20 @@ using DownloadProgress = std::function<void(long long received, long long total)
 // keeps moving may take as long as it needs); streams to disk, so the body is
 // never held in memory whole. When `cancel` turns true the transfer stops
 // within a tenth of a second and nothing is written. Meant for a thread of its
-// own. Returns the path written (`file`), or "" when nothing was; `why`, when
-// given, gets the reason then.
-enum class DownloadFailure {
-  none,
-  no_link,
-  unreachable,
-  cut,
-  bad_status,
-  not_writable,
-  disk_full,
-  cancelled
-};
-std::string download_to_file(const std::string& url, const std::string& file,
-                             const DownloadProgress& progress = {},
-                             const std::atomic<bool>* cancel = nullptr,
-                             DownloadFailure* why = nullptr);
+// own. Returns `none` when `file` was written, else why not:
+//   no_link       `url` is empty;
+//   unreachable   no reply came (nothing listening, a time-out before it);
+//   bad_status    the reply's status was not 2xx;
+//   cut           the body broke off, stalled, was empty or fell short;
+//   not_writable  the file could not be made, written or put in place;
+//   disk_full     the disk ran out of room;
+//   cancelled     `cancel` turned true.
+Failure download_to_file(const std::string& url, const std::string& file,
+                         const DownloadProgress& progress = {},
+                         const std::atomic<bool>* cancel = nullptr);
 
-// The Content-Length of a raw reply header block, or -1 when it has none.
-long long content_length_of(std::string_view raw_headers);
+// The Content-Length among `headers`, or -1 when they have none that is a
+// plain number.
+long long content_length_of(const Headers& headers);
 
 }  // namespace net

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
 
 #include "net/cookies.h"
-#include "net/request.h"
+#include "net/exchange.h"
 #include "net/text_encoding.h"
-#include "platform/internet.h"
 #include "platform/window_thread.h"
+#include "text/ascii.h"
 
 namespace net {
 namespace {
@@ -17,61 +16,28 @@ std::atomic<long long> connect_ms{TimeOuts{}.connect.count()};
 std::atomic<long long> idle_ms{TimeOuts{}.idle.count()};
 std::atomic<long long> total_ms{TimeOuts{}.total.count()};
 
-constexpr size_t kChunk = 1024;
-constexpr size_t kHeaderBuffer = 5000;
-
-bool contains(std::string_view text, std::string_view what) {
-  return find_text(text, what) != -1;
+bool same_name(std::string_view a, std::string_view b) {
+  return text::ascii_lowercase(a) == text::ascii_lowercase(b);
 }
 
-std::string up_to_nul(std::string_view bytes) {
-  return std::string(bytes.substr(0, bytes.find('\0')));
+bool names(const Headers& headers, std::string_view name) {
+  return header_value(headers, name).has_value();
 }
 
-std::string agent_for(const std::string& headers) {
-  if (find_text(headers, "User-Agent:", 1, false) == -1) return std::string(kFixedUserAgent);
-  std::string agent = trim_spaces(text_between(headers, "User-Agent:", "\r\n", 1, false));
-  // The line is the last one, with no line break after it.
-  if (agent.empty()) agent = text_after_colon(headers);
-  return agent;
-}
-
-void add_default_headers(const std::string& url, RequestArgs& args) {
-  std::string& h = args.headers;
-  if (!contains(h, "Referer:")) h += (h.empty() ? "Referer: " : "\r\nReferer: ") + url;
-  if (!contains(h, "Accept:")) h += "\r\nAccept: */*";
-  if (!contains(h, "Accept-Language:")) h += "\r\nAccept-Language: zh-cn";
-  if (!contains(h, "Content-Type:")) h += "\r\nContent-Type: application/x-www-form-urlencoded";
-  if (!args.cookies.empty()) h += "\r\nCookie: " + args.cookies;
-}
-
-// Lines of a header block; a trailing empty piece is dropped.
-std::vector<std::string> split_lines(const std::string& block) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  while (from < block.size()) {
-    size_t at = block.find("\r\n", from);
-    if (at == std::string::npos) at = block.size();
-    lines.push_back(block.substr(from, at - from));
-    from = at + 2;
-  }
+// The request's lines, then the defaults it does not name, then its cookies.
+std::vector<std::pair<std::string, std::string>> lines_of(const Request& request) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const Header& h : request.headers) lines.emplace_back(h.name, h.value);
+  const std::pair<std::string_view, std::string_view> defaults[] = {
+      {"Referer", request.url},
+      {"Accept", "*/*"},
+      {"Accept-Language", "zh-cn"},
+      {"Content-Type", "application/x-www-form-urlencoded"},
+  };
+  for (const auto& [name, value] : defaults)
+    if (!names(request.headers, name)) lines.emplace_back(name, value);
+  if (!request.cookies.empty()) lines.emplace_back("Cookie", request.cookies);
   return lines;
-}
-
-void read_reply_headers(RequestArgs& args) {
-  // `location` is an output: a value from an earlier call must not survive.
-  args.location.clear();
-  args.set_cookies.clear();
-  for (const std::string& line : split_lines(args.raw_headers)) {
-    if (contains(line, "Location:")) args.location = text_after_colon(line);
-    if (contains(line, "Set-Cookie")) {
-      args.set_cookies += trim_spaces(text_between(line, "Set-Cookie:", ";", 1, false));
-      args.set_cookies += "; ";
-    }
-  }
-  if (args.set_cookies.size() >= 2) args.set_cookies.resize(args.set_cookies.size() - 2);
-  if (args.location.empty()) args.location = args.raw_headers;
-  merge_cookies(args.cookies, args.set_cookies);
 }
 
 }  // namespace
@@ -87,94 +53,61 @@ TimeOuts time_outs() {
           std::chrono::milliseconds(total_ms.load())};
 }
 
-namespace {
+std::optional<std::string> header_value(const Headers& headers, std::string_view name) {
+  for (const Header& h : headers)
+    if (same_name(h.name, name)) return h.value;
+  return std::nullopt;
+}
 
-Failure failure_of(const Request& request, bool replied) {
-  switch (request.error()) {
-    case platform::InternetError::none:
+std::vector<std::string> Result::set_cookies() const {
+  std::vector<std::string> cookies;
+  for (const Header& h : headers)
+    if (same_name(h.name, "Set-Cookie"))
+      cookies.push_back(trim_spaces(h.value.substr(0, h.value.find(';'))));
+  return cookies;
+}
+
+std::string Result::cookies_after(std::string sent) const {
+  std::string set;
+  for (const std::string& cookie : set_cookies()) set += (set.empty() ? "" : ";") + cookie;
+  return merge_cookies(sent, set);
+}
+
+Result fetch(const Request& request) {
+  const TimeOuts limits = request.time_outs.value_or(time_outs());
+  platform::HttpExchange x = exchange_to(request.url, limits);
+  x.verb = request.method == Method::post ? "POST" : "GET";
+  x.total_time_out = limits.total;
+  x.follow_redirects = request.redirects == Redirects::follow;
+  x.body = request.body;
+  x.headers = lines_of(request);
+  if (!names(request.headers, "User-Agent")) x.agent = kFixedUserAgent;
+
+  Result result;
+  platform::HttpTransfer transfer(std::move(x));
+  if (transfer.begin()) {
+    transfer.read_each([&result](std::string_view piece) {
+      result.body.append(piece);
       return Failure::none;
-    case platform::InternetError::timed_out:
-      return Failure::timed_out;
-    case platform::InternetError::failed:
-      break;
+    });
   }
-  return replied ? Failure::cut : Failure::unreachable;
+  result.failure = transfer.failure();
+  // A reply that timed out failed, whatever part of a body came before.
+  if (result.failure == Failure::timed_out) result.body.clear();
+  result.status = transfer.status();
+  result.headers = reply_headers(transfer);
+  return result;
 }
 
-std::string exchange(const std::string& url, RequestArgs& args) {
-  using namespace platform;
-  args.failure = Failure::unreachable;
-  Request::Options options;
-  options.verb = args.method == 1 ? "POST" : "GET";
-  const std::string agent = agent_for(args.headers);
-  options.agent = agent;
-  if (args.proxy) options.proxy_list = "http=" + *args.proxy;
-  options.flags = kFlagReload | kFlagNeedFile | kFlagNoCookies;
-  options.total_limit = true;
-  if (args.no_redirect) options.flags |= kFlagNoAutoRedirect;
-  std::string body;
-  {
-    Request request(url, options);
-    if (!request.is_open()) return {};
-
-    add_default_headers(url, args);
-
-    bool replied = false;
-    if (args.method != 0) {
-      if (args.post_bytes.empty()) args.post_bytes = up_to_nul(args.post_text);
-      replied = request.send(args.headers, args.post_bytes, true);
-    } else {
-      replied = request.send(args.headers);
-    }
-
-    std::vector<char> buffer(kChunk, '\0');
-    for (;;) {
-      size_t count = 0;
-      request.read(buffer.data(), kChunk, &count);
-      if (count == 0) break;
-      body.append(buffer.data(), count);
-    }
-    // A request that timed out failed, whatever part of a body came before.
-    if (request.timed_out()) body.clear();
-    args.failure = failure_of(request, replied);
-
-    args.raw_headers.assign(kHeaderBuffer, ' ');
-    if (auto block = request.raw_headers(kHeaderBuffer)) args.raw_headers = up_to_nul(*block);
-  }
-  read_reply_headers(args);
-  return body;
+Result fetch_text(const Request& request) {
+  Result result = fetch(request);
+  result.body.resize(std::min(result.body.find('\0'), result.body.size()));
+  return result;
 }
 
-}  // namespace
-
-std::string http_request(const std::string& url, RequestArgs& args) {
-  return exchange(url, args);
-}
-
-std::string fetch_text(const std::string& url, RequestArgs& args) {
-  // Every argument goes on as present; the caller's proxy stays as it was given.
-  bool had_proxy = args.proxy.has_value();
-  if (!had_proxy) args.proxy = "";
-  std::string body = http_request(url, args);
-  if (!had_proxy) args.proxy.reset();
-  body.resize(std::min(body.find('\0'), body.size()));
-  return body;
-}
-
-std::string fetch_text(const std::string& url) {
-  RequestArgs args;
-  return fetch_text(url, args);
-}
-
-void fetch_text_async(std::string url, RequestArgs args, std::function<void(TextReply)> done) {
-  platform::run_then<TextReply>(
-      [url = std::move(url), args = std::move(args)]() mutable {
-        TextReply reply;
-        reply.body = fetch_text(url, args);
-        reply.args = std::move(args);
-        return reply;
-      },
-      std::move(done));
+void fetch_text_async(Request request, std::function<void(Result)> done) {
+  platform::run_then<Result>([request = std::move(request)] { return fetch_text(request); },
+                             std::move(done));
 }
 
 void read_url_bytes_async(std::string url, std::function<void(std::string)> done) {

@@ -1,38 +1,22 @@
-#include <vector>
-
+#include "net/exchange.h"
 #include "net/http_request.h"
-#include "net/request.h"
 
 namespace net {
 
-namespace {
-
-std::string read_bytes(const std::string& url) {
-  using namespace platform;
-  if (url.empty()) return {};
-  Request::Options options;
-  options.version = "HTTP/1.0";
-  options.agent = kFixedUserAgent;
-  options.flags = kFlagReload | kFlagNoCookies;
-  options.total_limit = true;
-  Request request(url, options);
-  std::string body;
-  if (!request.send("Accept: */*")) return {};
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    size_t count = 0;
-    if (!request.read(buffer.data(), buffer.size(), &count)) return {};
-    if (count == 0) break;
-    body.append(buffer.data(), count);
-  }
-  // An error page is not the file that was asked for.
-  return request.status() < 400 ? body : std::string();
-}
-
-}  // namespace
-
 std::string read_url_bytes(const std::string& url) {
-  return read_bytes(url);
+  if (url.empty()) return {};
+  const TimeOuts limits = time_outs();
+  platform::HttpExchange x = plain_get(url, limits);
+  x.total_time_out = limits.total;
+  platform::HttpTransfer transfer(std::move(x));
+  if (!transfer.begin()) return {};
+  std::string body;
+  const Failure failure = transfer.read_each([&body](std::string_view piece) {
+    body.append(piece);
+    return Failure::none;
+  });
+  // An error page is not the file that was asked for.
+  return failure == Failure::none && transfer.status() < 400 ? body : std::string();
 }
 
 }  // namespace net

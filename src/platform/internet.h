@@ -1,91 +1,95 @@
 #pragma once
-// The internet client, handle by handle: a session carries the agent text,
-// proxy and time-outs; a connection names a server; a request is one HTTP(S)
-// exchange on one fresh libcurl easy handle (no reuse, no cookie engine).
-// Every call is synchronous; only `http_send_request` and `internet_read_file`
-// wait on the network, never longer than the session's time-outs.
+// HTTP(S) on libcurl, one exchange at a time: each HttpTransfer is one request
+// on a fresh easy handle (no reuse, no cookie engine, no proxy, whatever the
+// environment says). Every call is synchronous and waits on the network no
+// longer than the exchange's time-outs.
 #include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
-// Opaque; one type serves session, connection and request handles.
-struct InternetHandle;
+// Why a transfer gave no whole reply, or a download no file. The program has
+// this one failure type (net::Failure); the transfer itself ends with the
+// first five, the file side of a download adds the rest.
+enum class TransferFailure {
+  none,
+  unreachable,  // no connection, or it was lost before the first body byte
+  timed_out,    // a time-out passed
+  cut,          // the body began and then broke off
+  cancelled,    // the cancel flag turned, or the program is ending
+  no_link,      // a download with no URL to read
+  bad_status,   // a download answered with a status other than 2xx
+  not_writable,
+  disk_full,
+};
 
-enum class InternetAccess { direct, named_proxy };
+// One request as it goes on the wire.
+struct HttpExchange {
+  std::string verb = "GET";
+  bool secure = false;       // TLS, verified against the system store plus TUNEWELL_CA_FILE
+  std::string host;          // no port; empty: nothing is sent
+  int port = 80;             // outside 1..65535: nothing is sent
+  std::string target = "/";  // path and query; bytes outside visible ASCII go escaped
+  bool http10 = false;
+  // Sent right after Host when not empty, as the User-Agent line.
+  std::string agent;
+  // Sent after it, in this order, each as "name: value". A User-Agent here
+  // takes the agent's place; a line that could not stand alone (an empty
+  // name, a colon in the name, a line break anywhere) keeps the whole
+  // request from being sent.
+  std::vector<std::pair<std::string, std::string>> headers;
+  // Present: sent as the body, with its Content-Length (a GET too). A POST
+  // without one sends an empty body.
+  std::optional<std::string> body;
+  bool follow_redirects = true;                       // up to 10, http to https included
+  std::chrono::milliseconds connect_time_out{60000};  // TLS included
+  std::chrono::milliseconds idle_time_out{30000};     // without a byte moving either way
+  std::chrono::milliseconds total_time_out{0};        // sending to the last byte; zero: none
+  // Present: the transfer fails as soon as this turns true (checked at least
+  // ten times a second). Absent: the CancelScope of the thread, if any.
+  const std::atomic<bool>* cancel = nullptr;
+};
 
-// Request flags (bit values as the program has always passed them).
-inline constexpr unsigned kFlagReload = 0x80000000u;
-inline constexpr unsigned kFlagNeedFile = 0x10u;
-inline constexpr unsigned kFlagNoCookies = 0x80000u;
-inline constexpr unsigned kFlagNoAutoRedirect = 0x200000u;
-inline constexpr unsigned kFlagSecure = 0x800000u;
-inline constexpr unsigned kFlagIgnoreRedirectToHttps = 0x4000u;
+// Takes a piece of the body; `none` to go on, any other kind ends the
+// transfer with it.
+using BodyPieces = std::function<TransferFailure(std::string_view piece)>;
 
-inline constexpr int kServiceHttp = 3;
+class HttpTransfer {
+ public:
+  explicit HttpTransfer(HttpExchange exchange);
+  ~HttpTransfer();
+  HttpTransfer(const HttpTransfer&) = delete;
+  HttpTransfer& operator=(const HttpTransfer&) = delete;
 
-// A session. `proxy_list` (named_proxy only): entries separated by spaces or
-// ";", each "scheme=host[:port]" or a bare "host[:port]" for every scheme; an
-// entry with no host means no proxy. Never null on this platform.
-InternetHandle* internet_open(std::string_view agent, InternetAccess access,
-                              std::string_view proxy_list, std::string_view bypass_list,
-                              unsigned flags);
-// Time-outs for every later request of `session`: to connect (TLS included)
-// and without a byte moving either way. Defaults 60 s and 30 s.
-void internet_set_time_outs(InternetHandle* session, std::chrono::milliseconds connect,
-                            std::chrono::milliseconds idle);
-// The longest a request of `session` may take from sending to its last
-// byte, however steadily bytes arrive; zero (the default) for no limit.
-void internet_set_total_time_out(InternetHandle* session, std::chrono::milliseconds total);
-// A connection to `host` (no port in it) on `port`. Nothing is sent yet, so a
-// dead server shows only when the request is sent. Null for an empty host or a
-// port outside 1..65535, or a non-session handle.
-InternetHandle* internet_connect(InternetHandle* session, std::string_view host, int port,
-                                 std::string_view user, std::string_view password, int service,
-                                 unsigned flags);
-// A request for `object` (path and query) with `verb` and `version`
-// ("HTTP/1.1" or "HTTP/1.0"). kFlagSecure selects TLS, verified against the
-// system store plus TUNEWELL_CA_FILE. Redirects (http→https included) are
-// followed unless kFlagNoAutoRedirect. Null on a bad handle.
-InternetHandle* http_open_request(InternetHandle* connection, std::string_view verb,
-                                  std::string_view object, std::string_view version,
-                                  std::string_view referrer, unsigned flags);
-// Sends the request with `headers` (lines joined by "\r\n", sent in that
-// order) and, when `send_body`, the bytes of `body` (possibly none). Waits
-// until the reply has begun: true when its headers arrived.
-bool http_send_request(InternetHandle* request, std::string_view headers, std::string_view body,
-                       bool send_body);
-// Copies up to `size` bytes of the reply body into `buffer` and sets `*read`.
-// Waits for data; `*read` 0 with true means the body is complete; false means
-// the transfer failed (cut, refused, timed out) and `*read` is 0.
-bool internet_read_file(InternetHandle* request, void* buffer, std::size_t size, std::size_t* read);
-// Hands the rest of the reply body to `take`, piece by piece as it arrives and
-// without a copy in between (a download going to disk). True when the body is
-// complete; false when the transfer failed or `take` returned false.
-using BodyPieces = std::function<bool(std::string_view piece)>;
-bool internet_read_each(InternetHandle* request, const BodyPieces& take);
-// The final reply's header block: status line and header lines joined by
-// "\r\n", ending with an empty line. Nullopt when there was no reply or the
-// block with its terminating NUL needs more than `capacity` bytes.
-std::optional<std::string> http_query_raw_headers(InternetHandle* request, std::size_t capacity);
-// The final reply's status code, 0 when there was none.
-int http_query_status(InternetHandle* request);
+  // Sends the request and waits until the reply's body begins or the
+  // transfer ends: true when a reply came (its head and a first body byte,
+  // or the whole of an empty body). Once only.
+  bool begin();
+  // Hands the rest of the body to `take` as it arrives, without a copy in
+  // between, and returns how the transfer ended (`none`: complete).
+  TransferFailure read_each(const BodyPieces& take);
 
-enum class InternetError { none, timed_out, failed };
-// Why the last send or read of `request` failed.
-InternetError internet_last_error(InternetHandle* request);
+  // The final reply's status code (after redirects), 0 before a reply.
+  int status() const;
+  // The final reply's header lines, after its status line, as received.
+  std::vector<std::string> header_lines() const;
+  // How the transfer ended so far: `none` while it runs or when it completed.
+  TransferFailure failure() const;
 
-// Makes `request` fail as soon as `*cancel` turns true (checked at least ten
-// times a second while it waits; the flag must outlive the request).
-void internet_set_cancel_flag(InternetHandle* request, const std::atomic<bool>* cancel);
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
-// While it lives, every request opened on this thread gets `cancel` as its
-// cancel flag (internet_set_cancel_flag) unless one is set on it.
+// While it lives, every transfer begun on this thread with no cancel flag of
+// its own gets `cancel`.
 class CancelScope {
  public:
   explicit CancelScope(const std::atomic<bool>* cancel);
@@ -100,9 +104,5 @@ class CancelScope {
 // Makes every transfer of the process, running or later, fail at once: the
 // program is ending.
 void internet_abort_all();
-
-// Frees any handle; null is fine. Close requests before their connection and
-// session.
-void internet_close_handle(InternetHandle* handle);
 
 }  // namespace platform

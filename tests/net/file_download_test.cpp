@@ -4,20 +4,23 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "net/http_request.h"
 #include "support/recording_server.h"
 #include "support/temp_dir.h"
 #include "text/gbk.h"
+#include "wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using net::download_to_file;
+using net::Failure;
 using testing_support::read_file;
 using testing_support::RecordingServer;
 using testing_support::Reply;
@@ -53,15 +56,14 @@ TEST_F(FileDownload, CompleteReplyLandsWithTheExactBytesAndTheRequestIsAPlainGet
   std::vector<std::pair<long long, long long>> seen;
   ASSERT_EQ(download_to_file(server.base_url() + "/files/a.mp3?x=1", target(),
                              [&](long long r, long long t) { seen.emplace_back(r, t); }),
-            target());
+            Failure::none);
   EXPECT_EQ(read_file(target()), body);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"});
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].request_line, "GET /files/a.mp3?x=1 HTTP/1.0");
-  EXPECT_EQ(requests[0].header("Accept"), "*/*");
-  EXPECT_EQ(requests[0].header("Cookie"), "");
-  EXPECT_EQ(requests[0].header("Referer"), "");
+  EXPECT_EQ(requests[0].head,
+            "GET /files/a.mp3?x=1 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                "\r\nUser-Agent: " + std::string(net::kFixedUserAgent) + "\r\nAccept: */*\r\n\r\n");
   ASSERT_FALSE(seen.empty());
   const auto size = static_cast<long long>(body.size());
   EXPECT_EQ(seen.back(), std::make_pair(size, size));
@@ -76,7 +78,7 @@ TEST_F(FileDownload, ReplyWithoutLengthIsTakenWholeAndRedirectsAreFollowed) {
   std::vector<long long> totals;
   ASSERT_EQ(download_to_file(server.base_url() + "/moved.mp3", target(),
                              [&](long long, long long t) { totals.push_back(t); }),
-            target());
+            Failure::none);
   EXPECT_EQ(read_file(target()), "ID3-no-length");
   ASSERT_FALSE(totals.empty());
   EXPECT_EQ(totals.back(), -1);
@@ -86,6 +88,7 @@ TEST_F(FileDownload, FailuresLeaveAnEarlierGoodFileAsItWas) {
   struct Case {
     const char* what;
     Reply reply;
+    Failure failure;
   };
   Reply cut = Reply::text(body_of(100000));
   cut.fault = Reply::Fault::cut_body;
@@ -98,18 +101,19 @@ TEST_F(FileDownload, FailuresLeaveAnEarlierGoodFileAsItWas) {
   Reply empty_no_length = Reply::text("");
   empty_no_length.content_length = false;
   const Case cases[] = {
-      {"cut half-way", cut},
-      {"stalled half-way", stall},
-      {"not found", Reply::text("not found", 404)},
-      {"server error", Reply::text("oops", 500)},
-      {"empty body", Reply::text("")},
-      {"empty body without length", empty_no_length},
-      {"connection closed without a reply", silent},
+      {"cut half-way", cut, Failure::cut},
+      {"stalled half-way", stall, Failure::cut},
+      {"not found", Reply::text("not found", 404), Failure::bad_status},
+      {"server error", Reply::text("oops", 500), Failure::bad_status},
+      {"redirected to a missing file", Reply::redirect("/nowhere.mp3"), Failure::bad_status},
+      {"empty body", Reply::text(""), Failure::cut},
+      {"empty body without length", empty_no_length, Failure::cut},
+      {"connection closed without a reply", silent, Failure::unreachable},
   };
   for (const auto& c : cases) {
     write_file(target(), "good old track");
     server.route("/a.mp3", c.reply);
-    EXPECT_EQ(download_to_file(server.base_url() + "/a.mp3", target()), "") << c.what;
+    EXPECT_EQ(download_to_file(server.base_url() + "/a.mp3", target()), c.failure) << c.what;
     EXPECT_EQ(read_file(target()), "good old track") << c.what;
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"}) << c.what;
   }
@@ -122,19 +126,47 @@ TEST_F(FileDownload, NothingToReachWritesNothing) {
     dead_port = gone.port();
   }
   EXPECT_EQ(download_to_file("http://127.0.0.1:" + std::to_string(dead_port) + "/a.mp3", target()),
-            "");
-  EXPECT_EQ(download_to_file("", target()), "");
+            Failure::unreachable);
+  EXPECT_EQ(download_to_file("", target()), Failure::no_link);
   server.route("/a.mp3", Reply::text("data"));
   EXPECT_EQ(download_to_file(server.base_url() + "/a.mp3", (dir.path() / "missing/x.mp3").string()),
-            "");
+            Failure::not_writable);
   EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST_F(FileDownload, ACancelPartWayStopsTheTransferAndWritesNothing) {
+  net::set_time_outs({std::chrono::seconds(10), std::chrono::seconds(10)});  // only the flag
+  Reply held = Reply::text(body_of(100000));
+  held.gate = "held";
+  held.gate_after = 1000;
+  server.close_gate("held");
+  server.route("/a.mp3", held);
+  write_file(target(), "good old track");
+  std::atomic<bool> cancel{false};
+  std::atomic<long long> received{0};
+  Failure failure = Failure::none;
+  std::thread worker([&] {
+    failure = download_to_file(
+        server.base_url() + "/a.mp3", target(), [&](long long r, long long) { received = r; },
+        &cancel);
+  });
+  const bool part_came = net_tests::wait_for([&] { return received == 1000; });
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  cancel = true;
+  worker.join();
+  ASSERT_TRUE(part_came);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(5));
+  EXPECT_EQ(failure, Failure::cancelled);
+  EXPECT_EQ(read_file(target()), "good old track");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"});
+  server.open_gate("held");
 }
 
 TEST_F(FileDownload, GbkNamesAreWrittenAsUtf8OnDisk) {
   server.route("/a.mp3", Reply::text("abcd"));
   const std::string name_utf8 = "夜空信号 - 林小北.mp3";
   const std::string target_gbk = text::utf8_to_gbk((dir.path() / name_utf8).string());
-  ASSERT_EQ(download_to_file(server.base_url() + "/a.mp3", target_gbk), target_gbk);
+  ASSERT_EQ(download_to_file(server.base_url() + "/a.mp3", target_gbk), Failure::none);
   EXPECT_EQ(read_file(dir.path() / name_utf8), "abcd");
 }
 
@@ -150,17 +182,14 @@ TEST_F(FileDownload, AWriteRefusedPartWayStopsTheTransferAndKeepsTheOldFile) {
   rlimit limited = before;
   limited.rlim_cur = 5 * 1024 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  net::DownloadFailure why = net::DownloadFailure::none;
-  const std::string written =
-      download_to_file(server.base_url() + "/a.mp3", target(), {}, nullptr, &why);
+  const Failure why = download_to_file(server.base_url() + "/a.mp3", target());
   setrlimit(RLIMIT_FSIZE, &before);
   signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(written, "");
-  EXPECT_EQ(why, net::DownloadFailure::not_writable);
+  EXPECT_EQ(why, Failure::not_writable);
   EXPECT_EQ(read_file(target()), "good old track");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"X - Y.mp3"});
   // The same download within the limit lands whole.
-  ASSERT_EQ(download_to_file(server.base_url() + "/a.mp3", target(), {}, nullptr, &why), target());
+  ASSERT_EQ(download_to_file(server.base_url() + "/a.mp3", target()), Failure::none);
   EXPECT_EQ(read_file(target()), body);
 }
 
@@ -170,28 +199,35 @@ TEST(FileDownloadHttps, SecureLinksAreVerifiedAgainstTheTrustedCertificates) {
   TempDir dir;
   const std::string target = (dir.path() / "a.mp3").string();
   unsetenv("TUNEWELL_CA_FILE");
-  EXPECT_EQ(download_to_file(secure.base_url() + "/a.mp3", target), "");
+  EXPECT_EQ(download_to_file(secure.base_url() + "/a.mp3", target), Failure::unreachable);
   setenv("TUNEWELL_CA_FILE", secure.certificate_file().c_str(), 1);
-  ASSERT_EQ(download_to_file(secure.base_url() + "/a.mp3", target), target);
+  ASSERT_EQ(download_to_file(secure.base_url() + "/a.mp3", target), Failure::none);
   EXPECT_EQ(read_file(target), "secure bytes");
   unsetenv("TUNEWELL_CA_FILE");
 }
 
 TEST(ContentLength, ReadFromTheReplyHeaders) {
   struct Case {
-    std::string headers;
+    net::Headers headers;
     long long length;
   };
   const Case cases[] = {
-      {"HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n\r\n", 1234},
-      {"HTTP/1.1 200 OK\r\ncontent-length:7\r\n\r\n", 7},
-      {"HTTP/1.1 200 OK\r\nX-Content-Length: 5\r\n\r\n", -1},
-      {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", -1},
-      {"HTTP/1.1 200 OK\r\nContent-Length: \r\n\r\n", -1},
-      {"HTTP/1.1 200 OK\r\n\r\n", -1},
-      {"", -1},
+      {{{"Content-Length", "1234"}}, 1234},
+      {{{"X-A", "1"}, {"content-length", "7"}}, 7},
+      {{{"Content-Length", "5"}, {"Content-Length", "6"}}, 5},
+      {{{"Content-Length", "999999999999999999"}}, 999999999999999999},
+      {{{"Content-Length", "1000000000000000000"}}, -1},
+      {{{"X-Content-Length", "5"}}, -1},
+      {{{"Content-Length", "abc"}}, -1},
+      {{{"Content-Length", "-1"}}, -1},
+      {{{"Content-Length", "1 2"}}, -1},
+      {{{"Content-Length", ""}}, -1},
+      {{}, -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(net::content_length_of(c.headers), c.length) << c.headers;
+  for (const auto& c : cases) {
+    const std::string what = c.headers.empty() ? "(none)" : c.headers.back().value;
+    EXPECT_EQ(net::content_length_of(c.headers), c.length) << what;
+  }
 }
 
 }  // namespace

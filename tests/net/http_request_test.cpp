@@ -6,17 +6,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scoped_env.h"
 #include "support/recording_server.h"
+#include "wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
+using net::Failure;
+using net::Headers;
 using net_tests::ScopedEnv;
 using std::string;
 using testing_support::RecordedRequest;
@@ -24,26 +30,12 @@ using testing_support::RecordingServer;
 using testing_support::Reply;
 
 const string kAgentLine = "User-Agent: " + string(net::kFixedUserAgent);
-const string kDefaultsAfterReferer =
-    "Accept: */*\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded";
 
 // Every header line the client sent except Host, which names the server.
 std::vector<string> lines_after_host(const RecordedRequest& r) {
   std::vector<string> lines;
   for (const string& line : r.header_lines)
     if (line.rfind("Host:", 0) != 0) lines.push_back(line);
-  return lines;
-}
-
-std::vector<string> split_crlf(const string& text) {
-  std::vector<string> lines;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t at = text.find("\r\n", from);
-    if (at == string::npos) at = text.size();
-    lines.push_back(text.substr(from, at - from));
-    from = at + 2;
-  }
   return lines;
 }
 
@@ -104,161 +96,185 @@ class HttpRequest : public ::testing::Test {
 TEST_F(HttpRequest, UrlOnlySendsFourDefaultHeadersInOrder) {
   server_.route("/p", Reply::text("hi"));
   string url = server_.base_url() + "/p?q=1&r=A";
-  EXPECT_EQ(net::fetch_text(url), "hi");
+  const net::Result result = net::fetch_text({.url = url});
+  EXPECT_EQ(result.failure, Failure::none);
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(result.body, "hi");
 
   ASSERT_EQ(server_.request_count(), 1u);
   EXPECT_EQ(server_.requests()[0].head,
             "GET /p?q=1&r=A HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_.port()) +
-                "\r\n" + kAgentLine + "\r\nReferer: " + url + "\r\n" + kDefaultsAfterReferer +
-                "\r\n\r\n");
+                "\r\n" + kAgentLine + "\r\nReferer: " + url +
+                "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\nContent-Type: "
+                "application/x-www-form-urlencoded\r\n\r\n");
 }
 
-TEST_F(HttpRequest, CallerHeadersKeepTheirValuesAndGetTheMissingDefaults) {
+TEST_F(HttpRequest, CallerHeadersGoFirstInOrderAndTheMissingDefaultsAfter) {
   server_.route("/h", Reply::text("ok"));
-  string url = server_.base_url() + "/h";
+  const string url = server_.base_url() + "/h";
+  const string language = "Accept-Language: zh-cn";
+  const string form = "Content-Type: application/x-www-form-urlencoded";
   struct Case {
-    string headers;
+    const char* what;
+    Headers headers;
     string cookies;
     std::vector<string> sent;  // after Host
   } cases[] = {
-      {"Referer: http://r/\r\nAccept: text/html",
+      {"given defaults keep their values",
+       {{"Referer", "http://r/"}, {"Accept", "text/html"}},
        "",
-       {kAgentLine, "Referer: http://r/", "Accept: text/html", "Accept-Language: zh-cn",
-        "Content-Type: application/x-www-form-urlencoded"}},
-      // Lower-case names do not count: the defaults come as well.
-      {"referer: http://r/\r\naccept: a/b",
+       {kAgentLine, "Referer: http://r/", "Accept: text/html", language, form}},
+      {"names in any case count",
+       {{"referer", "http://r/"}, {"ACCEPT", "a/b"}},
        "",
-       {kAgentLine, "referer: http://r/", "accept: a/b", "Referer: " + url, "Accept: */*",
-        "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded"}},
-      // The tests are substring tests.
-      {"X-Referer: a",
+       {kAgentLine, "referer: http://r/", "ACCEPT: a/b", language, form}},
+      {"a name that merely holds a default's is no default",
+       {{"X-Referer", "a"}},
        "",
-       {kAgentLine, "X-Referer: a", "Accept: */*", "Accept-Language: zh-cn",
-        "Content-Type: application/x-www-form-urlencoded"}},
-      {"Content-Type: application/json",
+       {kAgentLine, "X-Referer: a", "Referer: " + url, "Accept: */*", language, form}},
+      {"a given content type",
+       {{"Content-Type", "application/json"}},
        "",
-       {kAgentLine, "Content-Type: application/json", "Referer: " + url, "Accept: */*",
-        "Accept-Language: zh-cn"}},
-      // A lone User-Agent line is the agent, sent once.
-      {"User-Agent: Tester/1.0",
+       {kAgentLine, "Content-Type: application/json", "Referer: " + url, "Accept: */*", language}},
+      {"a given agent is sent once, where it stands",
+       {{"X-A", "1"}, {"user-agent", "Tester/1.0"}},
        "",
-       {"User-Agent: Tester/1.0", "Referer: " + url, "Accept: */*", "Accept-Language: zh-cn",
-        "Content-Type: application/x-www-form-urlencoded"}},
-      {"user-agent: Low/2\r\nX-A: 1",
+       {"X-A: 1", "user-agent: Tester/1.0", "Referer: " + url, "Accept: */*", language, form}},
+      {"a header without a value still goes out",
+       {{"X-Empty", ""}},
        "",
-       {"user-agent: Low/2", "X-A: 1", "Referer: " + url, "Accept: */*", "Accept-Language: zh-cn",
-        "Content-Type: application/x-www-form-urlencoded"}},
-      // A header without a value still goes out.
-      {"X-Empty:",
+       {kAgentLine, "X-Empty:", "Referer: " + url, "Accept: */*", language, form}},
+      {"a repeated name goes out each time, in order",
+       {{"X-Twice", "1"}, {"X-Other", "o"}, {"X-Twice", "2"}},
        "",
-       {kAgentLine, "X-Empty:", "Referer: " + url, "Accept: */*", "Accept-Language: zh-cn",
-        "Content-Type: application/x-www-form-urlencoded"}},
-      // The chart request's shape: its line first, the cookie text last.
-      {"csrf: T0K",
+       {kAgentLine, "X-Twice: 1", "X-Other: o", "X-Twice: 2", "Referer: " + url, "Accept: */*",
+        language, form}},
+      // The chart request: its token line first, the cookie text last.
+      {"the chart request",
+       {{"csrf", "T0K"}},
        "_ga=1; _gid=2; _gat=1; kw_token=T0K",
-       {kAgentLine, "csrf: T0K", "Referer: " + url, "Accept: */*", "Accept-Language: zh-cn",
-        "Content-Type: application/x-www-form-urlencoded",
+       {kAgentLine, "csrf: T0K", "Referer: " + url, "Accept: */*", language, form,
         "Cookie: _ga=1; _gid=2; _gat=1; kw_token=T0K"}},
   };
   for (const Case& c : cases) {
     server_.clear_requests();
-    net::RequestArgs args;
-    args.headers = c.headers;
-    args.cookies = c.cookies;
-    EXPECT_EQ(net::fetch_text(url, args), "ok") << c.headers;
-    ASSERT_EQ(server_.request_count(), 1u);
-    std::vector<string> sent = lines_after_host(server_.requests()[0]);
-    EXPECT_EQ(sent, c.sent) << c.headers;
-    // The header variable comes back as the header text that was sent.
-    std::vector<string> expected = c.sent;
-    if (expected.front() == kAgentLine) expected.erase(expected.begin());
-    EXPECT_EQ(split_crlf(args.headers), expected) << c.headers;
+    EXPECT_EQ(net::fetch_text({.url = url, .headers = c.headers, .cookies = c.cookies}).body, "ok")
+        << c.what;
+    ASSERT_EQ(server_.request_count(), 1u) << c.what;
+    EXPECT_EQ(lines_after_host(server_.requests()[0]), c.sent) << c.what;
   }
 }
 
-TEST_F(HttpRequest, SetCookieLinesBecomeTheJar) {
-  string url = server_.base_url() + "/c";
+// A header that cannot stand as one line would smuggle another one in: the
+// request is not sent at all.
+TEST_F(HttpRequest, HeadersThatAreNotOneLineKeepTheRequestFromGoingOut) {
+  server_.route("/h", Reply::text("ok"));
+  const Headers cases[] = {
+      {{"X-A", "1\r\nX-Injected: 1"}},
+      {{"X-A", "1\nX-Injected: 1"}},
+      {{"X-A", "1\r"}},
+      {{"X-A\r\nX-Injected", "1"}},
+      {{"X-A: 1", "2"}},
+      {{"", "no name"}},
+      {{"X-Good", "1"}, {"X-Bad", "\n"}},
+  };
+  for (const Headers& headers : cases) {
+    const net::Result result =
+        net::fetch_text({.url = server_.base_url() + "/h", .headers = headers});
+    EXPECT_EQ(result.failure, Failure::unreachable) << headers.back().name;
+    EXPECT_EQ(result.status, 0) << headers.back().name;
+    EXPECT_EQ(result.body, "") << headers.back().name;
+  }
+  EXPECT_EQ(server_.request_count(), 0u);
+}
+
+TEST_F(HttpRequest, ReplyHeadersComeInOrderWithRepeatsAndAnyCaseLookUp) {
+  Reply reply = Reply::text("ok", 201);
+  reply.header("X-A", "1");
+  reply.header("set-cookie", "a=1");
+  reply.header("X-A", "  2  ");
+  reply.header("X-Empty", "");
+  reply.header("Set-Cookie", "b=2; Path=/");
+  server_.route("/r", reply);
+  const net::Result result = net::fetch({.url = server_.base_url() + "/r"});
+  EXPECT_EQ(result.failure, Failure::none);
+  EXPECT_EQ(result.status, 201);
+  EXPECT_EQ(result.headers, (Headers{{"X-A", "1"},
+                                     {"set-cookie", "a=1"},
+                                     {"X-A", "2"},
+                                     {"X-Empty", ""},
+                                     {"Set-Cookie", "b=2; Path=/"},
+                                     {"Content-Length", "2"}}));
+  EXPECT_EQ(result.header("x-a"), "1");
+  EXPECT_EQ(result.header("CONTENT-LENGTH"), "2");
+  EXPECT_EQ(result.header("X-Missing"), std::nullopt);
+  EXPECT_EQ(result.location(), std::nullopt);
+  EXPECT_EQ(result.set_cookies(), (std::vector<string>{"a=1", "b=2"}));
+}
+
+TEST_F(HttpRequest, SetCookieLinesFoldIntoTheJarThatWasSent) {
+  const string url = server_.base_url() + "/c";
   struct Case {
     std::vector<string> set_cookie;
-    string cookies_in;
-    string set_cookies;
-    string cookies_out;
+    string sent;
+    std::vector<string> set;
+    string jar;
   } cases[] = {
       {{"sid=abc; Path=/; HttpOnly", "lang=zh; Expires=Wed, 21 Oct 2037 07:28:00 GMT"},
        "old=1",
-       "sid=abc;lang=zh",
+       {"sid=abc", "lang=zh"},
        "sid=abc; lang=zh; old=1"},
+      // A newer value replaces the one sent; "deleted" drops it.
+      {{"sid=new"}, "keep=1; sid=old", {"sid=new"}, "sid=new; keep=1"},
       {{"sid=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT"},
        "sid=x; keep=1",
-       "sid=deleted",
+       {"sid=deleted"},
        "keep=1"},
-      // Without a ";" the line gives an empty entry.
-      {{"a=1; Path=/", "bare=1"}, "", "a=1;", "a=1"},
-      {{}, "a=1", "", "a=1"},
+      // A cookie without attributes is its whole value.
+      {{"a=1; Path=/", "bare=1"}, "", {"a=1", "bare=1"}, "a=1; bare=1"},
+      {{}, "a=1", {}, "a=1"},
   };
   for (const Case& c : cases) {
     Reply reply = Reply::text("ok");
     for (const string& v : c.set_cookie) reply.header("Set-Cookie", v);
     server_.route("/c", reply);
     server_.clear_requests();
-    net::RequestArgs args;
-    args.cookies = c.cookies_in;
-    EXPECT_EQ(net::fetch_text(url, args), "ok");
-    EXPECT_EQ(args.set_cookies, c.set_cookies) << c.cookies_in;
-    EXPECT_EQ(args.cookies, c.cookies_out) << c.cookies_in;
+    const net::Result result = net::fetch_text({.url = url, .cookies = c.sent});
+    EXPECT_EQ(result.body, "ok");
+    EXPECT_EQ(result.set_cookies(), c.set) << c.sent;
+    EXPECT_EQ(result.cookies_after(c.sent), c.jar) << c.sent;
     ASSERT_EQ(server_.request_count(), 1u);
-    EXPECT_EQ(server_.requests()[0].header("Cookie"), c.cookies_in);
+    EXPECT_EQ(server_.requests()[0].header("Cookie"), c.sent);
   }
 }
 
-TEST_F(HttpRequest, LocationIsTheHeaderValueOrTheWholeBlock) {
-  struct Case {
-    std::vector<std::pair<string, string>> headers;
-    string location;  // "" = the raw block
-  } cases[] = {
-      {{{"X-A", "1"}}, ""},
-      {{{"Location", "  /there  "}}, "/there"},
-      {{{"Content-Location", "/first"}}, "/first"},
-      {{{"Content-Location", "/first"}, {"Location", "http://h:1/second"}}, "http://h:1/second"},
-  };
-  for (const Case& c : cases) {
-    Reply reply = Reply::text("ok");
-    reply.headers = c.headers;
-    server_.route("/l", reply);
-    net::RequestArgs args;
-    args.location = "left from before";
-    EXPECT_EQ(net::fetch_text(server_.base_url() + "/l", args), "ok");
-    string block = "HTTP/1.1 200 OK\r\n";
-    for (const auto& [name, value] : c.headers) block += name + ": " + value + "\r\n";
-    block += "Content-Length: 2\r\n\r\n";
-    EXPECT_EQ(args.raw_headers, block);
-    EXPECT_EQ(args.location, c.location.empty() ? block : c.location);
-  }
-}
-
-TEST_F(HttpRequest, RedirectsAreFollowedUnlessNoRedirect) {
+TEST_F(HttpRequest, RedirectsAreFollowedOrKeptWithTheirLocation) {
   Reply moved = Reply::redirect("/b");
   moved.body = "moved";
   moved.header("Set-Cookie", "r=1; Path=/");
   server_.route("/a", moved);
   server_.route("/b", Reply::text("B"));
 
-  net::RequestArgs follow;
-  EXPECT_EQ(net::fetch_text(server_.base_url() + "/a", follow), "B");
-  EXPECT_EQ(follow.raw_headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-  EXPECT_EQ(follow.location, follow.raw_headers);
-  EXPECT_EQ(follow.set_cookies, "");
+  const net::Result followed = net::fetch_text({.url = server_.base_url() + "/a"});
+  EXPECT_EQ(followed.failure, Failure::none);
+  EXPECT_EQ(followed.status, 200);
+  EXPECT_EQ(followed.body, "B");
+  // Only the last reply's headers: the redirect's are gone.
+  EXPECT_EQ(followed.headers, (Headers{{"Content-Length", "1"}}));
+  EXPECT_EQ(followed.location(), std::nullopt);
   auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].target(), "/b");
-  EXPECT_EQ(requests[1].header("Cookie"), "");  // the library keeps no cookies
+  EXPECT_EQ(requests[1].header("Cookie"), "");  // no cookie engine carries r=1 along
 
   server_.clear_requests();
-  net::RequestArgs stay;
-  stay.no_redirect = true;
-  EXPECT_EQ(net::fetch_text(server_.base_url() + "/a", stay), "moved");
-  EXPECT_EQ(stay.location, "/b");
-  EXPECT_EQ(stay.cookies, "r=1");
+  const net::Result kept =
+      net::fetch_text({.url = server_.base_url() + "/a", .redirects = net::Redirects::keep});
+  EXPECT_EQ(kept.failure, Failure::none);
+  EXPECT_EQ(kept.status, 302);
+  EXPECT_EQ(kept.body, "moved");
+  EXPECT_EQ(kept.location(), "/b");
+  EXPECT_EQ(kept.cookies_after(""), "r=1");
   EXPECT_EQ(server_.request_count(), 1u);
 }
 
@@ -267,69 +283,72 @@ TEST_F(HttpRequest, RedirectFromHttpToHttpsIsFollowed) {
   ScopedEnv ca("TUNEWELL_CA_FILE", secure.certificate_file());
   secure.route("/secure", Reply::text("S"));
   server_.route("/go", Reply::redirect(secure.base_url() + "/secure", 301));
-  EXPECT_EQ(net::fetch_text(server_.base_url() + "/go"), "S");
+  EXPECT_EQ(net::fetch_text({.url = server_.base_url() + "/go"}).body, "S");
   EXPECT_EQ(secure.request_count(), 1u);
 }
 
 TEST_F(HttpRequest, BodiesByMethod) {
   server_.route("/post", Reply::text("done"));
   struct Case {
-    int method;
-    string post_text;
-    string post_bytes;
+    net::Method method;
+    std::optional<string> body;
     string verb;
     string body_sent;
-    string post_bytes_after;
-    string content_length;
+    string content_length;  // "" when none was sent
   } cases[] = {
-      {1, "ignored", "x\0y"s, "POST", "x\0y"s, "x\0y"s, "3"},
-      {1, "a=1&b=2", "", "POST", "a=1&b=2", "a=1&b=2", "7"},
-      {1, "", "", "POST", "", "", "0"},
-      {2, "q=1", "", "GET", "q=1", "q=1", "3"},
-      {7, "", "z", "GET", "z", "z", "1"},
-      {0, "q=1", "", "GET", "", "", ""},
+      {net::Method::post, "x\0y"s, "POST", "x\0y"s, "3"},
+      {net::Method::post, "a=1&b=2", "POST", "a=1&b=2", "7"},
+      {net::Method::post, "", "POST", "", "0"},
+      {net::Method::post, std::nullopt, "POST", "", "0"},
+      {net::Method::get, "q=1", "GET", "q=1", "3"},
+      {net::Method::get, std::nullopt, "GET", "", ""},
   };
   for (const Case& c : cases) {
     server_.clear_requests();
-    net::RequestArgs args;
-    args.method = c.method;
-    args.post_text = c.post_text;
-    args.post_bytes = c.post_bytes;
-    EXPECT_EQ(net::http_request(server_.base_url() + "/post", args), "done");
-    EXPECT_EQ(args.post_bytes, c.post_bytes_after) << c.method;
+    const net::Result result =
+        net::fetch({.url = server_.base_url() + "/post", .method = c.method, .body = c.body});
+    EXPECT_EQ(result.body, "done");
     ASSERT_EQ(server_.request_count(), 1u);
     RecordedRequest r = server_.requests()[0];
-    EXPECT_EQ(r.method(), c.verb) << c.method;
-    EXPECT_EQ(r.body, c.body_sent) << c.method;
-    EXPECT_EQ(r.header("Content-Length"), c.content_length) << c.method;
-    EXPECT_EQ(r.header("Expect"), "") << c.method;
+    const string what = c.verb + " " + c.body.value_or("(none)");
+    EXPECT_EQ(r.method(), c.verb) << what;
+    EXPECT_EQ(r.body, c.body_sent) << what;
+    EXPECT_EQ(r.header("Content-Length"), c.content_length) << what;
+    EXPECT_EQ(r.header("Expect"), "") << what;
   }
 }
 
-TEST_F(HttpRequest, BodyWithNulIsWholeFromHttpRequestAndCutByFetchText) {
+TEST_F(HttpRequest, BodyWithNulIsWholeFromFetchAndCutByFetchText) {
   server_.route("/nul", Reply::text("ab\0cd"s));
-  net::RequestArgs args;
-  EXPECT_EQ(net::http_request(server_.base_url() + "/nul", args), "ab\0cd"s);
-  EXPECT_EQ(net::fetch_text(server_.base_url() + "/nul"), "ab");
+  EXPECT_EQ(net::fetch({.url = server_.base_url() + "/nul"}).body, "ab\0cd"s);
+  EXPECT_EQ(net::fetch_text({.url = server_.base_url() + "/nul"}).body, "ab");
 }
 
 TEST_F(HttpRequest, BodyWithoutLengthEndsWithTheConnection) {
   Reply reply = Reply::text(string(5000, 'x'));
   reply.content_length = false;
   server_.route("/stream", reply);
-  EXPECT_EQ(net::fetch_text(server_.base_url() + "/stream"), string(5000, 'x'));
+  const net::Result result = net::fetch_text({.url = server_.base_url() + "/stream"});
+  EXPECT_EQ(result.failure, Failure::none);
+  EXPECT_EQ(result.body, string(5000, 'x'));
 }
 
-TEST_F(HttpRequest, LargeBodyArrivesWhole) {
+TEST_F(HttpRequest, LargeBodyAndLargeHeaderBlockArriveWhole) {
   string big(3 * 1024 * 1024 + 17, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
-  server_.route("/big", Reply::text(big));
-  net::RequestArgs args;
-  EXPECT_EQ(net::http_request(server_.base_url() + "/big", args), big);
+  Reply reply = Reply::text(big);
+  const string pad(7000, 'p');
+  reply.header("X-Pad", pad);
+  reply.header("Set-Cookie", "k=v; Path=/");
+  server_.route("/big", reply);
+  const net::Result result = net::fetch({.url = server_.base_url() + "/big"});
+  EXPECT_EQ(result.failure, Failure::none);
+  EXPECT_EQ(result.body, big);
+  EXPECT_EQ(result.header("X-Pad"), pad);
+  EXPECT_EQ(result.set_cookies(), std::vector<string>{"k=v"});
 }
 
-TEST_F(HttpRequest, DeadOrSilentServersGiveAnEmptyBodyWithinTheTimeOut) {
-  const string spaces(5000, ' ');
+TEST_F(HttpRequest, EachWayOfGettingNoWholeReplyHasItsKind) {
   auto fault = [](Reply::Fault f, size_t at) {
     Reply r = Reply::text("abcdefghij");
     r.fault = f;
@@ -340,72 +359,85 @@ TEST_F(HttpRequest, DeadOrSilentServersGiveAnEmptyBodyWithinTheTimeOut) {
   server_.route("/silent", fault(Reply::Fault::close_silently, 0));
   server_.route("/stall", fault(Reply::Fault::stall_body, 4));
   server_.route("/cut", fault(Reply::Fault::cut_body, 4));
+  server_.route("/head-only", fault(Reply::Fault::cut_body, 0));
   Reply drip = fault(Reply::Fault::drip, 0);
   drip.content_length = false;
   server_.route("/drip", drip);
   UnansweredPort unanswered;
-  using net::Failure;
   struct Case {
     string url;
-    string body;
-    bool has_headers;
     Failure failure;
+    string body;
+    int status;  // 0: no reply began
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(refused_port()) + "/", "", false, Failure::unreachable},
-      {"http://127.0.0.1:" + std::to_string(unanswered.port()) + "/", "", false,
-       Failure::timed_out},
-      {server_.base_url() + "/never", "", false, Failure::timed_out},
-      {server_.base_url() + "/silent", "", false, Failure::unreachable},
+      {"http://127.0.0.1:" + std::to_string(refused_port()) + "/", Failure::unreachable, "", 0},
+      {"http://127.0.0.1:" + std::to_string(unanswered.port()) + "/", Failure::timed_out, "", 0},
+      {"http://127.0.0.1:0/", Failure::unreachable, "", 0},
+      {"http:///nohost", Failure::unreachable, "", 0},
+      {"", Failure::unreachable, "", 0},
+      {server_.base_url() + "/never", Failure::timed_out, "", 0},
+      {server_.base_url() + "/silent", Failure::unreachable, "", 0},
+      // The head came, then the connection closed before a body byte: as
+      // good as no reply.
+      {server_.base_url() + "/head-only", Failure::unreachable, "", 200},
       // Stalled half-way: a time-out is a failure, the part read is dropped.
-      {server_.base_url() + "/stall", "", true, Failure::timed_out},
-      // Cut half-way: what arrived is returned, as for any failed read.
-      {server_.base_url() + "/cut", "abcd", true, Failure::cut},
+      {server_.base_url() + "/stall", Failure::timed_out, "", 200},
+      // Cut half-way: what arrived is kept.
+      {server_.base_url() + "/cut", Failure::cut, "abcd", 200},
       // A reply that never ends is cut at the overall limit.
-      {server_.base_url() + "/drip", "", true, Failure::timed_out},
+      {server_.base_url() + "/drip", Failure::timed_out, "", 200},
   };
   for (const Case& c : cases) {
-    auto started = std::chrono::steady_clock::now();
-    net::RequestArgs args;
-    EXPECT_EQ(net::http_request(c.url, args), c.body) << c.url;
-    EXPECT_EQ(args.failure, c.failure) << c.url;
+    const auto started = std::chrono::steady_clock::now();
+    const net::Result result = net::fetch({.url = c.url});
+    EXPECT_EQ(result.failure, c.failure) << c.url;
+    EXPECT_FALSE(result.ok()) << c.url;
+    EXPECT_EQ(result.body, c.body) << c.url;
+    EXPECT_EQ(result.status, c.status) << c.url;
+    if (c.status == 0) {
+      EXPECT_TRUE(result.headers.empty()) << c.url;
+    }
     // A hang guard, well above the time-outs set for the test.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.url;
-    if (c.has_headers) {
-      EXPECT_EQ(args.raw_headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.url;
-    } else {
-      EXPECT_EQ(args.raw_headers, spaces) << c.url;
-      EXPECT_EQ(args.location, spaces) << c.url;
-    }
-    EXPECT_EQ(net::fetch_text(c.url), c.body) << c.url;
   }
 }
 
-TEST_F(HttpRequest, HeaderBlockMustFitInFiveThousandCharacters) {
-  const string head = "HTTP/1.1 200 OK\r\n";
-  const string cookie = "Set-Cookie: k=v; Path=/\r\n";
-  const string tail = "Content-Length: 2\r\n\r\n";
-  const size_t fixed = head.size() + cookie.size() + string("X-Pad: \r\n").size() + tail.size();
-  for (size_t block_size : {4999u, 5000u, 7000u}) {
-    Reply reply = Reply::text("ok");
-    reply.header("Set-Cookie", "k=v; Path=/");
-    reply.header("X-Pad", string(block_size - fixed, 'p'));
-    server_.route("/big-head", reply);
-    net::RequestArgs args;
-    EXPECT_EQ(net::fetch_text(server_.base_url() + "/big-head", args), "ok");
-    if (block_size < 5000) {
-      EXPECT_EQ(args.raw_headers.size(), block_size);
-      EXPECT_EQ(args.set_cookies, "k=v");
-    } else {
-      // Too long for the buffer: nothing is found in it.
-      EXPECT_EQ(args.raw_headers, string(5000, ' ')) << block_size;
-      EXPECT_EQ(args.location, string(5000, ' ')) << block_size;
-      EXPECT_EQ(args.set_cookies, "") << block_size;
-      EXPECT_EQ(args.cookies, "") << block_size;
-    }
-  }
+TEST_F(HttpRequest, ARequestsOwnTimeOutsOverrideTheProcesssOnes) {
+  Reply slow = Reply::text("late");
+  slow.delay = 1500ms;  // over the fixture's idle limit of 700 ms
+  server_.route("/slow", slow);
+  const string url = server_.base_url() + "/slow";
+  EXPECT_EQ(net::fetch_text({.url = url}).failure, Failure::timed_out);
+  const net::Result patient =
+      net::fetch_text({.url = url, .time_outs = net::TimeOuts{1500ms, 10s, 20s}});
+  EXPECT_EQ(patient.failure, Failure::none);
+  EXPECT_EQ(patient.body, "late");
 }
 
-TEST_F(HttpRequest, NamedProxyServesHttpAndEnvironmentProxiesAreIgnored) {
+TEST_F(HttpRequest, TheCancelFlagOfTheThreadEndsItsRequestAtOnce) {
+  net::set_time_outs({10s, 10s, 20s});  // only the flag may end it
+  Reply held = Reply::text("late");
+  held.gate = "held";
+  server_.close_gate("held");
+  server_.route("/held", held);
+  std::atomic<bool> cancel{false};
+  net::Result result;
+  std::thread worker([&] {
+    const platform::CancelScope scope(&cancel);
+    result = net::fetch_text({.url = server_.base_url() + "/held"});
+  });
+  const bool waiting = net_tests::wait_for([&] { return server_.waiting_at("held") == 1; });
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  cancel = true;
+  worker.join();
+  ASSERT_TRUE(waiting);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, 5s);
+  EXPECT_EQ(result.failure, Failure::cancelled);
+  EXPECT_EQ(result.body, "");
+  server_.open_gate("held");
+}
+
+TEST_F(HttpRequest, EnvironmentProxiesAreIgnored) {
   RecordingServer proxy;
   proxy.set_handler([](const RecordedRequest&) { return Reply::text("via proxy"); });
   server_.route("/direct", Reply::text("direct"));
@@ -415,26 +447,9 @@ TEST_F(HttpRequest, NamedProxyServesHttpAndEnvironmentProxiesAreIgnored) {
   ScopedEnv all_proxy("ALL_PROXY", proxy_url);
   ScopedEnv no_proxy("no_proxy", std::nullopt);
 
-  // fetch_text passes an empty proxy: no proxy at all.
-  EXPECT_EQ(net::fetch_text(server_.base_url() + "/direct"), "direct");
-  net::RequestArgs direct;  // proxy absent: direct access
-  EXPECT_EQ(net::http_request(server_.base_url() + "/direct", direct), "direct");
+  EXPECT_EQ(net::fetch_text({.url = server_.base_url() + "/direct"}).body, "direct");
+  EXPECT_EQ(net::read_url_bytes(server_.base_url() + "/direct"), "direct");
   EXPECT_EQ(proxy.request_count(), 0u);
-
-  net::RequestArgs named;
-  named.proxy = "127.0.0.1:" + std::to_string(proxy.port());
-  EXPECT_EQ(net::fetch_text("http://tunewell.invalid/p?x=1", named), "via proxy");
-  ASSERT_EQ(proxy.request_count(), 1u);
-  EXPECT_EQ(proxy.requests()[0].request_line, "GET http://tunewell.invalid/p?x=1 HTTP/1.1");
-
-  // The list names a proxy for http only; https goes direct.
-  RecordingServer secure(RecordingServer::Scheme::https);
-  ScopedEnv ca("TUNEWELL_CA_FILE", secure.certificate_file());
-  secure.route("/s", Reply::text("secure"));
-  net::RequestArgs for_https;
-  for_https.proxy = named.proxy;
-  EXPECT_EQ(net::fetch_text(secure.base_url() + "/s", for_https), "secure");
-  EXPECT_EQ(proxy.request_count(), 1u);
 }
 
 class HttpsRequest : public HttpRequest {
@@ -446,23 +461,27 @@ TEST_F(HttpsRequest, MixedCaseHostAndExplicitPortReachThePathOverTls) {
   ScopedEnv ca("TUNEWELL_CA_FILE", secure_.certificate_file());
   secure_.route("/Some/Path", Reply::text("tls"));
   string port = std::to_string(secure_.port());
-  EXPECT_EQ(net::fetch_text("https://LocalHost:" + port + "/Some/Path?A=1&b=Two"), "tls");
+  EXPECT_EQ(net::fetch_text({.url = "https://LocalHost:" + port + "/Some/Path?A=1&b=Two"}).body,
+            "tls");
   ASSERT_EQ(secure_.request_count(), 1u);
   RecordedRequest r = secure_.requests()[0];
   EXPECT_EQ(r.request_line, "GET /Some/Path?A=1&b=Two HTTP/1.1");
   EXPECT_EQ(r.header("Host"), "localhost:" + port);
 
   // The scheme text alone chooses TLS: any case of "https", never the port.
-  EXPECT_EQ(net::fetch_text("HTTPS://127.0.0.1:" + port + "/Some/Path"), "tls");
-  EXPECT_EQ(net::fetch_text("http://127.0.0.1:" + port + "/Some/Path"), "");
+  EXPECT_EQ(net::fetch_text({.url = "HTTPS://127.0.0.1:" + port + "/Some/Path"}).body, "tls");
+  const net::Result plain = net::fetch_text({.url = "http://127.0.0.1:" + port + "/Some/Path"});
+  EXPECT_FALSE(plain.ok());
+  EXPECT_EQ(plain.body, "");
   EXPECT_EQ(secure_.request_count(), 2u);
 }
 
-TEST_F(HttpsRequest, UntrustedCertificateGivesNothing) {
+TEST_F(HttpsRequest, UntrustedCertificateGivesNoReply) {
   ScopedEnv ca("TUNEWELL_CA_FILE", std::nullopt);
   secure_.route("/x", Reply::text("secret"));
-  net::RequestArgs args;
-  EXPECT_EQ(net::http_request(secure_.base_url() + "/x", args), "");
+  const net::Result result = net::fetch({.url = secure_.base_url() + "/x"});
+  EXPECT_EQ(result.failure, Failure::unreachable);
+  EXPECT_EQ(result.body, "");
   EXPECT_EQ(secure_.request_count(), 0u);
 }
 
