@@ -19,10 +19,6 @@ std::string_view up_to_nul(std::string_view text) {
   return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
-bool is_lead(unsigned char c) {
-  return c >= 0x80;
-}
-
 bool is_space_at(std::string_view text, size_t i, size_t len) {
   if (len == 1) return text[i] == ' ';
   return static_cast<unsigned char>(text[i]) == 0xA1 &&
@@ -30,20 +26,21 @@ bool is_space_at(std::string_view text, size_t i, size_t len) {
 }
 
 // Matches `what` at byte `at` of `text`. Case folding applies only to bytes
-// that are single characters of `what`, never to the second byte of a pair.
+// that are single characters of `what`, never to a byte inside a character.
 bool matches_at(std::string_view text, size_t at, std::string_view what, bool case_sensitive) {
   if (text.size() - at < what.size()) return false;
-  bool second_of_pair = false;
-  for (size_t k = 0; k < what.size(); ++k) {
-    char a = text[at + k];
-    char b = what[k];
-    bool single = !second_of_pair && !is_lead(static_cast<unsigned char>(b));
-    if (!case_sensitive && single) {
-      a = text::ascii_upper(a);
-      b = text::ascii_upper(b);
+  for (size_t k = 0; k < what.size();) {
+    const size_t len = char_length(what, k);
+    for (size_t j = k; j < k + len; ++j) {
+      char a = text[at + j];
+      char b = what[j];
+      if (!case_sensitive && len == 1) {
+        a = text::ascii_upper(a);
+        b = text::ascii_upper(b);
+      }
+      if (a != b) return false;
     }
-    if (a != b) return false;
-    second_of_pair = !second_of_pair && is_lead(static_cast<unsigned char>(what[k]));
+    k += len;
   }
   return true;
 }

@@ -48,8 +48,8 @@ std::string remove_spaces(std::string_view text);
 
 // The 1-based byte position of the first `what` in `text` at or after `start`
 // (below 1 means 1), or -1 (also for an empty `what`). Candidates advance one
-// character at a time, two bytes after a lead byte of 0x80 or above, so a match
-// never starts inside a double-byte character. Without `case_sensitive`, ASCII
+// character at a time (text::char_length), so a match never starts inside a
+// double-byte character. Without `case_sensitive`, ASCII
 // letters compare without case (never the second byte of a pair).
 int find_text(std::string_view text, std::string_view what, int start = 1,
               bool case_sensitive = true);
