@@ -50,8 +50,8 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
        [rt, st](const EventArgs&) { search_by_row(*rt, *st, kColumnSinger); });
   // The three tab lists share this binding; only the current page's list can
   // be clicked, so it is the source.
-  bind(HandlerId::result_list_double_click, [rt](const EventArgs&) {
-    if (const auto list = current_tab_list(*rt)) add_to_play_queue(*rt, *list);
+  bind(HandlerId::result_list_double_click, [rt, st](const EventArgs&) {
+    if (const auto list = current_tab_list(*rt)) add_to_play_queue(*rt, *st, *list);
   });
   bind(HandlerId::queue_double_click, [rt, st](const EventArgs&) { queue_double_click(*rt, *st); });
   bind(HandlerId::menu_listen, [rt, st](const EventArgs&) { listen_now(*rt, *st); });

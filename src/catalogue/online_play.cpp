@@ -14,6 +14,7 @@
 #include "program/texts.h"
 #include "program/units.h"
 #include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace catalogue {
 
@@ -26,11 +27,27 @@ namespace units = shell::units;
 constexpr long long kQueueLyricTickMs = 20;
 constexpr long long kListLyricTickMs = 200;
 
-// The name a status text gives the track of `row` of `source`.
-std::string track_name(shell::Runtime& ui, shell::UnitRef source, int row) {
-  std::string name = ui.cell(source, row, kColumnSong);
-  if (source != units::kQueueList) name += " - " + ui.cell(source, row, kColumnSinger);
-  return name;
+// A track to play, from the queue (the core's) or a tab list's row, in GBK as
+// the window's texts are.
+struct TrackToPlay {
+  std::string rid;
+  std::string entry;  // as the now-playing line names it
+  std::string name;   // as a status text names it
+  std::string picture;
+};
+
+TrackToPlay track_at(shell::Runtime& ui, const shell::ProgramState& state, shell::UnitRef source,
+                     int row) {
+  if (source == units::kQueueList) {
+    const core::QueuedTrack* queued = state.core.queued(row);
+    if (!queued) return {};
+    const std::string title = text::utf8_to_gbk(queued->title);
+    return {text::utf8_to_gbk(queued->rid), title, title, text::utf8_to_gbk(queued->picture)};
+  }
+  const std::string song = ui.cell(source, row, kColumnSong);
+  const std::string singer = ui.cell(source, row, kColumnSinger);
+  return {ui.cell(source, row, kColumnRid), song + "-" + singer, song + " - " + singer,
+          ui.cell(source, row, kColumnPicture)};
 }
 
 // What the user hears of a track that did not open.
@@ -79,11 +96,10 @@ void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_vi
 void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source, int row,
                     bool picture_step, core::Intent::Ticket ticket, std::function<void()> started) {
   const bool from_queue = source == units::kQueueList;
-  // The queue's cell 1 already reads song " - " singer.
-  std::string entry = ui.cell(source, row, kColumnSong);
-  if (!from_queue) entry += "-" + ui.cell(source, row, kColumnSinger);
-  const std::string rid = ui.cell(source, row, kColumnRid);
-  const std::string picture = ui.cell(source, row, kColumnPicture);
+  const TrackToPlay track = track_at(ui, state, source, row);
+  const std::string& entry = track.entry;
+  const std::string& rid = track.rid;
+  const std::string& picture = track.picture;
   const long long tick = from_queue ? kQueueLyricTickMs : kListLyricTickMs;
   auto finish = [&ui, &state, from_queue, entry, tick, ticket, started = std::move(started)] {
     if (!state.core.intents().play.current(ticket)) return;
@@ -115,8 +131,9 @@ void stop_after_failure(shell::Runtime& ui, shell::ProgramState& state) {
 void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, core::Intent::Ticket ticket,
                    int tried, int rows, std::function<void()> started) {
   const int row = static_cast<int>(ui.number(units::kQueueList, Prop::current_index));
-  const std::string name = ui.cell(units::kQueueList, row, kColumnSong);
-  open_link_of(ui, state, ui.cell(units::kQueueList, row, kColumnRid), ticket,
+  const TrackToPlay track = track_at(ui, state, units::kQueueList, row);
+  const std::string name = track.name;
+  open_link_of(ui, state, track.rid, ticket,
                [&ui, &state, ticket, tried, rows, row, name, started = std::move(started)](
                    bool opened, net::Failure failure) mutable {
                  if (opened) {
@@ -183,21 +200,31 @@ void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell
                  state.core.intents().play.begin(), {});
 }
 
-void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source) {
+void add_to_play_queue(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source) {
   const int row = selected_row(ui, source);
   if (row < 0) return;
   ui.set_number(units::kPages, Prop::current_index, 1);
-  const int queued = ui.row_add(units::kQueueList);
-  ui.cell_set(units::kQueueList, queued, kColumnRid, ui.cell(source, row, kColumnRid));
-  ui.cell_set(units::kQueueList, queued, kColumnSong,
-              ui.cell(source, row, kColumnSong) + " - " + ui.cell(source, row, kColumnSinger));
-  ui.cell_set(units::kQueueList, queued, kColumnDuration, ui.cell(source, row, kColumnDuration));
-  ui.cell_set(units::kQueueList, queued, kColumnPicture, ui.cell(source, row, kColumnPicture));
+  const auto utf8 = [&](int column) { return text::gbk_to_utf8(ui.cell(source, row, column)); };
+  enqueue(ui, state,
+          {utf8(kColumnRid), utf8(kColumnSong) + " - " + utf8(kColumnSinger), utf8(kColumnDuration),
+           utf8(kColumnPicture)});
+}
+
+void enqueue(shell::Runtime& ui, shell::ProgramState& state, core::QueuedTrack track) {
+  // The queue list shows the core's queue: rid, title, duration and cover as
+  // its cells, in GBK as the window's texts are.
+  const int row = ui.row_add(units::kQueueList);
+  ui.cell_set(units::kQueueList, row, kColumnRid, text::utf8_to_gbk(track.rid));
+  ui.cell_set(units::kQueueList, row, kColumnSong, text::utf8_to_gbk(track.title));
+  ui.cell_set(units::kQueueList, row, kColumnDuration, text::utf8_to_gbk(track.duration));
+  ui.cell_set(units::kQueueList, row, kColumnPicture, text::utf8_to_gbk(track.picture));
+  state.core.enqueue(std::move(track));
 }
 
 void play_queue_row(shell::Runtime& ui, shell::ProgramState& state, std::function<void()> started) {
   const core::Intent::Ticket ticket = state.core.intents().play.begin();
-  try_queue_row(ui, state, ticket, 0, ui.row_count(units::kQueueList), std::move(started));
+  try_queue_row(ui, state, ticket, 0, static_cast<int>(state.core.queue().size()),
+                std::move(started));
 }
 
 void play_online_row(shell::Runtime& ui, shell::ProgramState& state) {
@@ -211,7 +238,7 @@ void queue_double_click(shell::Runtime& ui, shell::ProgramState& state) {
   // Shown at once, and again by the playback's picture step: kept, the cover
   // appears before the link and lyric requests.
   const core::Intent::Ticket ticket = state.core.intents().play.begin();
-  show_cover(ui, state, ui.cell(units::kQueueList, row, kColumnPicture), ticket,
+  show_cover(ui, state, track_at(ui, state, units::kQueueList, row).picture, ticket,
              [&ui, &state] { play_online_row(ui, state); });
 }
 
@@ -221,11 +248,12 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
   const int row = selected_row(ui, *list);
   if (row < 0) return;
   const core::Intent::Ticket ticket = state.core.intents().play.begin();
-  const std::string name = track_name(ui, *list, row);
-  const std::string picture = ui.cell(*list, row, kColumnPicture);
+  const TrackToPlay track = track_at(ui, state, *list, row);
+  const std::string name = track.name;
+  const std::string picture = track.picture;
   const shell::UnitRef source = *list;
   open_link_of(
-      ui, state, ui.cell(*list, row, kColumnRid), ticket,
+      ui, state, track.rid, ticket,
       [&ui, &state, ticket, name, picture, source, row](bool opened, net::Failure failure) {
         if (!opened) {
           state.core.intents().play.finish(ticket);

@@ -29,9 +29,12 @@ void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::stri
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source);
 
 // Copies the selected row of tab list `source` to the end of the play queue
-// (cell 1 becomes song " - " singer) and shows the queue's page. Nothing
+// (its title is song " - " singer) and shows the queue's page. Nothing
 // without a selected row. Plays nothing.
-void add_to_play_queue(shell::Runtime& ui, shell::UnitRef source);
+void add_to_play_queue(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source);
+
+// Puts `track` at the end of the core's play queue and of the queue list.
+void enqueue(shell::Runtime& ui, shell::ProgramState& state, core::QueuedTrack track);
 
 // Plays the queue's current row: resolves cell 0, opens the link, then plays
 // it as `start_online_playback` does. Callers select the row first (with none,

@@ -10,6 +10,7 @@
 
 #include "core/intent.h"
 #include "core/now_playing.h"
+#include "core/play_queue.h"
 #include "core/search_session.h"
 
 namespace core {
@@ -31,6 +32,15 @@ class Core {
   // follows it. Views hear of no change here: it moves every second.
   void set_position(long long ms) { position_ms_ = ms; }
   std::optional<long long> position_ms() const { return position_ms_; }
+
+  // The play queue, and its track at `row` (nullptr outside it).
+  const PlayQueue& queue() const { return queue_; }
+  const QueuedTrack* queued(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < queue_.size()
+               ? &queue_[static_cast<std::size_t>(row)]
+               : nullptr;
+  }
+  void enqueue(QueuedTrack track) { queue_.push_back(std::move(track)); }
 
   Intents& intents() { return intents_; }
   SearchSession& search() { return search_; }
@@ -55,6 +65,7 @@ class Core {
 
   NowPlaying now_;
   std::optional<long long> position_ms_;
+  PlayQueue queue_;
   Intents intents_;
   SearchSession search_;
   std::map<int, Listener> listeners_;

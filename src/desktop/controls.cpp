@@ -49,9 +49,8 @@ Playback playback(shell::Runtime& ui, const shell::ProgramState& state) {
   return state.core.playback();
 }
 
-bool has_tracks(shell::Runtime& ui) {
-  if (ui.number(u::kPages, Prop::current_index) == kQueuePage)
-    return ui.row_count(u::kQueueList) > 0;
+bool has_tracks(shell::Runtime& ui, const shell::ProgramState& state) {
+  if (ui.number(u::kPages, Prop::current_index) == kQueuePage) return !state.core.queue().empty();
   return ui.list_count(u::kLocalList) > 0;
 }
 
@@ -64,7 +63,7 @@ void play_pause(shell::Runtime& ui, shell::ProgramState& state) {
 
 void play(shell::Runtime& ui, shell::ProgramState& state) {
   const Playback now = playback(ui, state);
-  if (now != Playback::playing && (has_tracks(ui) || now == Playback::paused))
+  if (now != Playback::playing && (has_tracks(ui, state) || now == Playback::paused))
     play_pause(ui, state);
 }
 

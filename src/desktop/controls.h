@@ -16,7 +16,7 @@ using Playback = core::Playback;
 // What the sound does now: nothing open, playing, or paused.
 Playback playback(shell::Runtime& ui, const shell::ProgramState& state);
 // Whether the current page's list (local list or play queue) has anything to play.
-bool has_tracks(shell::Runtime& ui);
+bool has_tracks(shell::Runtime& ui, const shell::ProgramState& state);
 
 // What the player bar's play / pause button does now: pause what plays, else play.
 void play_pause(shell::Runtime& ui, shell::ProgramState& state);

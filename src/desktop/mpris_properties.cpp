@@ -25,8 +25,7 @@ QString status_text(Playback p) {
   return QStringLiteral("Stopped");
 }
 
-QVariantMap metadata(shell::Runtime& ui, const core::Core& core, TrackIds& ids,
-                     Playback status) {
+QVariantMap metadata(shell::Runtime& ui, const core::Core& core, TrackIds& ids, Playback status) {
   QVariantMap m;
   if (status == Playback::stopped) {
     m["mpris:trackid"] =
@@ -77,7 +76,7 @@ QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& sta
 
 QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& state, TrackIds& ids,
                               Playback now) {
-  const bool tracks = has_tracks(ui);
+  const bool tracks = has_tracks(ui, state);
   return {
       {"PlaybackStatus", status_text(now)},
       {"Rate", 1.0},

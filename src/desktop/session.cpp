@@ -103,15 +103,16 @@ void restore_local_track(shell::Runtime& ui, shell::ProgramState& state, const K
 
 void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const KeyValues& s) {
   const long long row = number_of(s, "track.row", -1);
-  if (row < 0 || row >= ui.row_count(u::kQueueList)) return;
+  const core::QueuedTrack* track = state.core.queued(static_cast<int>(std::min(row, 1LL << 30)));
+  if (!track) return;
   const int r = static_cast<int>(row);
   ui.set_number(u::kQueueList, Prop::current_index, r);
   // The restore is a play intent like a click: a track the user picks while
   // it is on its way wins, and the restored one never replaces it.
   const auto ticket = state.core.intents().play.begin();
-  const std::string rid = ui.cell(u::kQueueList, r, catalogue::kColumnRid);
-  const std::string entry = ui.cell(u::kQueueList, r, catalogue::kColumnSong);
-  const std::string picture = ui.cell(u::kQueueList, r, catalogue::kColumnPicture);
+  const std::string rid = text::utf8_to_gbk(track->rid);
+  const std::string entry = text::utf8_to_gbk(track->title);
+  const std::string picture = text::utf8_to_gbk(track->picture);
   const long long position = number_of(s, "track.position", 0);
   const auto current = [&state, ticket] { return state.core.intents().play.current(ticket); };
   catalogue::resolve_play_link(
@@ -177,12 +178,9 @@ KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, 
   put("tab", ui.number(u::kTabs, Prop::current_index));
   const long long page = ui.number(u::kPages, Prop::current_index);
   put("page", page);
-  for (int row = 0; row < ui.row_count(u::kQueueList); ++row) {
-    std::vector<std::string> cells;
-    for (int c = 0; c < kQueueColumns; ++c)
-      cells.push_back(text::gbk_to_utf8(ui.cell(u::kQueueList, row, c)));
-    put("queue", joined(cells));
-  }
+  // Each track as the queue list's five cells (the singer's stays empty there).
+  for (const core::QueuedTrack& track : state.core.queue())
+    put("queue", joined({track.rid, track.title, "", track.duration, track.picture}));
   if (playback(ui, state) == Playback::stopped) return s;
   media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
   put("track.page", page);
@@ -201,10 +199,9 @@ void restore_session(shell::Runtime& ui, shell::ProgramState& state, const KeyVa
   if (s.empty()) return;
   restore_window(ui, s);
   for (const std::string& line : values_of(s, "queue")) {
-    const std::vector<std::string> cells = split_cells(line);
-    const int row = ui.row_add(u::kQueueList);
-    for (int c = 0; c < kQueueColumns && c < static_cast<int>(cells.size()); ++c)
-      ui.cell_set(u::kQueueList, row, c, text::utf8_to_gbk(cells[c]));
+    std::vector<std::string> cells = split_cells(line);
+    cells.resize(kQueueColumns);
+    catalogue::enqueue(ui, state, {cells[0], cells[1], cells[3], cells[4]});
   }
   const long long tab = number_of(s, "tab", 0);
   if (tab >= 0 && tab < 3) ui.set_number(u::kTabs, Prop::current_index, tab);

@@ -14,6 +14,7 @@
 #include "program/texts.h"
 #include "program/units.h"
 #include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace player {
 namespace {
@@ -129,7 +130,8 @@ void play_pause_continue_queue(shell::Runtime& ui, shell::ProgramState& state) {
     return;
   }
   if (is_pause_or_continue(state)) {
-    pause_or_continue(ui, state, ui.cell(u::kQueueList, selected, 1));
+    const core::QueuedTrack* track = state.core.queued(selected);
+    pause_or_continue(ui, state, track ? text::utf8_to_gbk(track->title) : std::string());
     return;
   }
   catalogue::play_queue_row(ui, state);
@@ -185,7 +187,7 @@ void play_local_entry(shell::Runtime& ui, shell::ProgramState& state) {
 void next_track(shell::Runtime& ui, shell::ProgramState& state) {
   int page = current_page(ui);
   if (page == kQueuePage) {
-    int rows = ui.row_count(u::kQueueList);
+    const int rows = static_cast<int>(state.core.queue().size());
     if (rows == 0) return;
     int selected = selected_row(ui);
     int target = (selected != -1 && selected + 1 != rows) ? selected + 1 : 0;
@@ -213,7 +215,7 @@ void next_track(shell::Runtime& ui, shell::ProgramState& state) {
 void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
   int page = current_page(ui);
   if (page == kQueuePage) {
-    int rows = ui.row_count(u::kQueueList);
+    const int rows = static_cast<int>(state.core.queue().size());
     if (rows == 0) return;
     int selected = selected_row(ui);
     ui.set_number(u::kQueueList, Prop::current_index, selected > 0 ? selected - 1 : rows - 1);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/download_queue.h"
+#include "catalogue/online_play.h"
 #include "catalogue_harness.h"
 #include "main_window_fixture.h"
 #include "media/media_player.h"
@@ -158,10 +159,8 @@ class HeldReplies : public MainWindowTest {
     return n;
   }
   int queue_row(const std::string& rid, const std::string& name) {
-    const int r = ui->row_add(units::kQueueList);
-    ui->cell_set(units::kQueueList, r, 0, rid);
-    ui->cell_set(units::kQueueList, r, 1, gbk(name));
-    return r;
+    catalogue::enqueue(*ui, state, {rid, name, "", ""});
+    return static_cast<int>(state.core.queue().size()) - 1;
   }
 
   RecordingServer server;

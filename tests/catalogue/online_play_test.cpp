@@ -166,10 +166,8 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
 }
 
 TEST_F(OnlinePlay, AnUnknownTrackSaysItCannotPlayAndAsksForNothingMore) {
-  const int r = ui->row_add(units::kQueueList);
-  ui->cell_set(units::kQueueList, r, 0, "424242");
-  ui->cell_set(units::kQueueList, r, 1, catalogue_test::gbk("Gone - Nobody"));
-  select_row(units::kQueueList, r);
+  catalogue::enqueue(*ui, state, {"424242", "Gone - Nobody", "", ""});
+  select_row(units::kQueueList, 0);
   requests_since_last();
   act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   EXPECT_EQ(state.play_link, "");

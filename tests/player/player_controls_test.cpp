@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "catalogue/online_play.h"
 #include "media/media_player.h"
 #include "media/media_support.h"
 #include "player/player_controls.h"
@@ -347,9 +348,7 @@ TEST_F(PlayerControlsTest, TheQueuePageSharesTheState) {
 
   for (const auto& [rid, song] : std::vector<std::pair<std::string, std::string>>{
            {"r1", "第一首 - 歌手"}, {"r2", "第二首 - 歌手"}}) {
-    int row = ui->row_add(u::kQueueList);
-    ui->cell_set(u::kQueueList, row, 0, rid);
-    ui->cell_set(u::kQueueList, row, 1, gbk(song));
+    catalogue::enqueue(*ui, state, {rid, song, "", ""});
   }
   ui->set_number(u::kQueueList, Prop::current_index, -1);
   click(u::kPauseButton);  // the pause button shows: play with no row selected
