@@ -1,13 +1,11 @@
 #include "qt_test_support.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <algorithm>
 #include <cstdlib>
 
 #include "program/handler_ids.h"
+#include "support/serve_events.h"
 #include "shell/application.h"
 
 namespace shell_test {
@@ -35,32 +33,18 @@ QWidget* unit_widget(shell::UnitRef unit) {
   return nullptr;
 }
 
-namespace {
-
-// Timers, repaints and deferred deletions for about `ms` milliseconds.
-void serve(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, std::max(1, ms));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  } while (clock.elapsed() < ms);
-}
-
-}  // namespace
-
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
     if (clock.elapsed() > timeout.count()) return done();
-    serve(5);
+    testing_support::process_events(5);
   }
   return true;
 }
 
 void pump(int ms) {
-  serve(ms);
+  testing_support::process_events(ms);
 }
 
 void Recorder::bind(shell::Runtime& ui, shell::HandlerId id, shell::HandlerResult answer) {

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -40,15 +36,6 @@ std::string gbk(std::string_view text) {
 }
 std::string utf8(std::string_view text) {
   return text::gbk_to_utf8(text);
-}
-
-void process_events(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, std::max(1, ms));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  } while (clock.elapsed() < ms);
 }
 
 bool settle() {

@@ -5,15 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "support/serve_events.h"
+
 namespace testing_support {
 
 // UTF-8 ↔ the program's GBK texts.
 std::string gbk(std::string_view utf8);
 std::string utf8(std::string_view gbk);
-
-// Handles pending events (timers, repaints, deferred window destruction) for
-// about `ms` milliseconds, or one round when 0.
-void process_events(int ms = 0);
 
 // Serves the window's events until nothing runs in the background and no
 // completion waits to run: what the last action asked for has come back.
