@@ -1,8 +1,8 @@
 #pragma once
-// What the playback and mixer tests share: real MP3 files made by lame, HTTP
-// and HTTPS servers on 127.0.0.1 (cpp-httplib, which honours byte ranges),
-// a socket that accepts and never answers, the sound server's tools, and
-// environment variables set for one scope.
+// What the playback and system-volume tests share: real MP3 files made by
+// lame, HTTP and HTTPS servers on 127.0.0.1 (cpp-httplib, which honours byte
+// ranges), a socket that accepts and never answers, the sound server's tools,
+// and environment variables set for one scope.
 #include <atomic>
 #include <chrono>
 #include <filesystem>
