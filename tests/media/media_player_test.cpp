@@ -138,10 +138,9 @@ TEST_F(MediaPlayerTest, PlayFromSeeksThenPlays) {
     long long from_ms;
     bool ok;
   };
-  const Case cases[] = {
-      {3000, true}, {500, true},   {0, true}, {4000, true},  // the very end: nothing left to play
-      {-5, false},  {4001, false},
-  };
+  // 4000 is the very end: nothing is left to play, and that is no failure.
+  const Case cases[] = {{3000, true}, {500, true}, {0, true},
+                        {4000, true}, {-5, false}, {4001, false}};
   for (const Case& c : cases) {
     if (!player.paused()) player.pause_or_resume();
     EXPECT_EQ(player.play(c.from_ms), c.ok) << c.from_ms;
