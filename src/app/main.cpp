@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
   shell::QtDialogs dialogs;
   // The program-wide state outlives the runtime whose handlers use it.
   shell::ProgramState state;
-  // Also the runtime error box's dialogs; media plays through platform::Mci.
-  shell::Runtime ui(dialogs, media::make_mci_engine);
+  // Also the runtime error box's dialogs; media plays through GStreamer.
+  shell::Runtime ui(dialogs, media::make_gstreamer_engine);
   shell::add_program_windows(ui);
   shell::register_window_handlers(ui, state);
   catalogue::register_handlers(ui, state);

@@ -1,12 +1,10 @@
 #pragma once
-// The media player component: one file or URL at a time through the media
-// control commands, under an alias made from a new GUID. Every call but
-// open_stream blocks until the command has been carried out (a local file
-// opens quickly). An http(s) stream opens on a worker (bounded by a time-out)
-// and reports back on the window thread; the window never waits for it.
-// Times in milliseconds unless stated. Failures show nothing; they are only
-// the results below.
-#include <cstddef>
+// The media player component: one file or URL at a time through an audio
+// engine. Every call but open_stream blocks until it has been carried out (a
+// local file opens quickly). An http(s) stream opens on a worker (bounded by
+// a time-out) and reports back on the window thread; the window never waits
+// for it. Times in milliseconds unless stated. Failures show nothing; they
+// are only the results below.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,15 +17,15 @@ namespace media {
 
 class MediaPlayer {
  public:
-  // Plays through `engine`; by default (or when null) the program's own, platform::Mci.
-  explicit MediaPlayer(std::unique_ptr<MediaEngine> engine = make_mci_engine());
-  ~MediaPlayer();  // closes the device
+  // Plays through `engine`; by default (or when null) the program's own, GStreamer's.
+  explicit MediaPlayer(std::unique_ptr<MediaEngine> engine = make_gstreamer_engine());
+  ~MediaPlayer();  // closes the stream
   MediaPlayer(const MediaPlayer&) = delete;
   MediaPlayer& operator=(const MediaPlayer&) = delete;
 
-  // Closes any open device, then opens `file` (a local path) at once.
+  // Closes any open stream, then opens `file` (a local path) at once.
   bool open(std::string_view file);
-  // Closes any open device and starts opening the http(s) stream `url`;
+  // Closes any open stream and starts opening the http(s) stream `url`;
   // returns at once. `done(opened)` runs later on the window thread. The last
   // open wins: an open or close made meanwhile cancels this one, whose `done`
   // then never runs; nor does it once the player is gone.
@@ -35,47 +33,33 @@ class MediaPlayer {
   // True while the latest open waits for its stream: nothing is open, and
   // nothing should be asked of the player until it returns.
   bool opening() const { return pending_ != nullptr; }
-  // Plays from `from_ms`, or from the current position when -1. A non-zero
-  // `window` that names a window records it as the video window (this layer
-  // knows no windowing system: any non-zero handle counts; only audio plays).
-  bool play(long long from_ms = -1, unsigned long window = 0);
+  // Plays from `from_ms` (a seek, then play), or from the current position
+  // when -1. Ends a pause.
+  bool play(long long from_ms = -1);
   // Resumes when paused, else pauses; the paused flag flips whatever the outcome.
   bool pause_or_resume();
+  // Cancels a waiting open and closes the stream; false when none was open.
   bool close();
-  long long position_ms();     // -1 when the command fails; the length once the stream has ended
-  long long length_seconds();  // whole seconds rounded down; 0 when the query fails
+  long long position_ms();     // -1 when nothing is open; the length once the stream has ended
+  long long length_seconds();  // whole seconds rounded down; 0 when nothing is open
   // Loads what the first open needs in the background, so that it starts
   // sooner; returns at once. Called when a track is first chosen rather than at
   // start, so that a player nobody plays with does not hold the media libraries.
   void prepare();
 
-  const std::string& alias() const { return alias_; }
   const std::string& file() const { return file_; }
-  const std::string& extension() const { return extension_; }
-  bool is_video() const { return is_video_; }
   bool paused() const { return paused_; }
 
-  // The extension rule and the device-type table, exposed for tests.
-  static std::string extension_of(std::string_view file);
-  static std::string device_type_of(std::string_view extension);
-
  private:
-  bool send(const std::string& command, std::string* reply = nullptr, std::size_t reply_size = 0);
   // Cancels the open waiting for its stream, if any; returns the new open's number.
   std::uint64_t supersede_open();
-  // Closes the device and records `file` as the one to open.
-  OpenRequest begin_open(std::string_view file);
-  // Points video at the recorded window (only audio plays).
-  void show_video();
+  // Closes the stream and records `file` as the one to open.
+  void begin_open(std::string_view file);
 
   std::unique_ptr<MediaEngine> engine_;
-  std::string alias_;
   std::string file_;
-  std::string extension_;
-  unsigned long video_window_ = 0;
-  bool is_video_ = false;
   bool paused_ = false;
-  std::uint64_t opens_ = 0;         // numbers each open and close, the latest last
+  std::uint64_t opens_ = 0;               // numbers each open and close, the latest last
   std::shared_ptr<PendingOpen> pending_;  // the latest open, while it waits for its stream
   // Completions of stream opens hold this weakly: none runs once the player is gone.
   std::shared_ptr<MediaPlayer*> self_ = std::make_shared<MediaPlayer*>(this);

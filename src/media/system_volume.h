@@ -1,16 +1,15 @@
 #pragma once
-// The system-volume component: the range of, and writes to, the volume control
-// of one mixer line (the speakers: the sound server's default sink). Every call
-// is bounded by a time-out; no sound server means no line.
+// The system-volume component: the volume of the speakers, the sound server's
+// default sink (see platform/sink_volume.h). Every call is bounded by a
+// time-out; without a sound server there are no speakers.
 #include <memory>
+#include <optional>
 
-namespace platform {
-class MixerControl;
-}
+#include "platform/sink_volume.h"
 
 namespace media {
 
-inline constexpr int kLineSpeakers = 4;
+using platform::StereoVolume;
 
 class SystemVolume {
  public:
@@ -19,22 +18,22 @@ class SystemVolume {
   SystemVolume(const SystemVolume&) = delete;
   SystemVolume& operator=(const SystemVolume&) = delete;
 
-  // Closes both controls and opens them for the line of `component_type`.
-  // 1 both found, 0 neither, -1 only mute, -2 only volume. Types: 4 the
-  // speakers, 0x1002..0x1006 and 0x100A a source line, 0x1008 the wave output
-  // under the speakers; any other leaves both closed. The range is 0..65535,
-  // and 0..0 while no line is selected.
-  int select_line(int component_type);
+  // Connects to the sound server anew and finds the speakers; false (and no
+  // speakers) when the server does not answer or has no default sink.
+  bool find_speakers();
+  // The range of a volume: 0..65535 once the speakers are found, else 0..0.
   long long volume_min() const;
   long long volume_max() const;
-  // One value per channel, left first, clamped to 0..65535 (a line with more
-  // channels: see platform/mixer.h). False when no line is selected or the
+  // One value per side, clamped to the range; a sink with more channels:
+  // see platform/sink_volume.h. False when no speakers were found or the
   // sound server does not take it.
   bool set_volume(long long left, long long right);
+  // The speakers' volume now; nullopt when no speakers were found or the
+  // sound server does not answer.
+  std::optional<StereoVolume> volume();
 
  private:
-  std::unique_ptr<platform::MixerControl> volume_;
-  std::unique_ptr<platform::MixerControl> mute_;
+  std::unique_ptr<platform::SinkVolume> sink_;
 };
 
 }  // namespace media

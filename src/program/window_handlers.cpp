@@ -17,11 +17,11 @@ void put_icon_in_tray(Runtime& ui) {
 }
 
 void start_up(Runtime& ui, ProgramState& state, LyricControls& lyric) {
-  ui.system_volume(kSystemVolume).select_line(media::kLineSpeakers);
+  ui.system_volume(kSystemVolume).find_speakers();
   state.music_folder = read_music_folder();
   ui.load_window(kLyricWindowId, kMainWindowId);
   // The line is selected a second time on purpose: start-up has always done so.
-  ui.system_volume(kSystemVolume).select_line(media::kLineSpeakers);
+  ui.system_volume(kSystemVolume).find_speakers();
   ui.invoke(HandlerId::scan_music_folder);
   ui.invoke(HandlerId::load_charts);
   put_icon_in_tray(ui);

@@ -69,7 +69,7 @@ class Runtime {
   // runtime error box included. Media players play through engines of
   // `make_engine`. Windows need a live shell::Application.
   explicit Runtime(platform::Dialogs& dialogs,
-                   MediaEngineMaker make_engine = media::make_mci_engine);
+                   MediaEngineMaker make_engine = media::make_gstreamer_engine);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -152,6 +153,11 @@ void FileServer::add(const std::string& path, std::string bytes, const std::stri
   impl_->files[path] = {std::move(bytes), content_type};
 }
 
+void FileServer::remove(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->files.erase(path);
+}
+
 std::string FileServer::url(const std::string& path) const {
   return (impl_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(impl_->port) +
          path;
@@ -185,9 +191,19 @@ int listening_socket(int& port, bool listen_too) {
 
 SilentServer::SilentServer() {
   fd_ = listening_socket(port_, true);
+  acceptor_ = std::thread([this] {
+    std::vector<int> held;  // open and unanswered until the server goes
+    for (int client; (client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+      held.push_back(client);
+      ++connections_;
+    }
+    for (int client : held) close(client);
+  });
 }
 
 SilentServer::~SilentServer() {
+  shutdown(fd_, SHUT_RDWR);  // ends the accept
+  acceptor_.join();
   close(fd_);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// What the playback and mixer tests share: real MP3 files made by lame, HTTP
-// and HTTPS servers on 127.0.0.1 (cpp-httplib, which honours byte ranges),
-// a socket that accepts and never answers, the sound server's tools, and
-// environment variables set for one scope.
+// What the playback and system-volume tests share: real MP3 files made by
+// lame, HTTP and HTTPS servers on 127.0.0.1 (cpp-httplib, which honours byte
+// ranges), a socket that accepts and never answers, the sound server's tools,
+// and environment variables set for one scope.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +17,30 @@ namespace media_test {
 // Linking this support also keeps GStreamer's registry cache and the sound
 // server client's files out of the user's home: HOME and the XDG config and
 // cache folders point into a temporary folder before any test runs.
+
+// Polls `done` until it holds; false once `limit` has passed. A hang guard,
+// not a timing check.
+template <typename Done>
+bool wait_for(Done done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// True when `condition` holds at every look throughout `window`: for what
+// must not change (a paused stream's position, say).
+template <typename Condition>
+bool holds_for(std::chrono::milliseconds window, Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + window;
+  do {
+    if (!condition()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return condition();
+}
 
 // Runs a program (no shell) and returns its exit code; its standard output
 // goes to `out` when given.
@@ -60,6 +86,8 @@ class FileServer {
 
   // Serves `bytes` at `path` (which starts with "/") as `content_type`.
   void add(const std::string& path, std::string bytes, const std::string& content_type);
+  // From now on `path` is not found.
+  void remove(const std::string& path);
   std::string url(const std::string& path) const;
   const std::filesystem::path& certificate() const;
   int requests() const;
@@ -74,11 +102,17 @@ class SilentServer {
  public:
   SilentServer();
   ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
   int port() const { return port_; }
+  // Connections accepted so far: a client that has one is waiting for an answer.
+  int connections() const { return connections_; }
 
  private:
   int fd_ = -1;
   int port_ = 0;
+  std::atomic<int> connections_{0};
+  std::thread acceptor_;
 };
 
 // A TCP port on 127.0.0.1 where nothing listens.

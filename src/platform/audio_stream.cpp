@@ -1,26 +1,23 @@
-#include "platform/mci.h"
+#include "platform/audio_stream.h"
 
 #include <gio/gio.h>
 #include <gst/gst.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/environment.h"
 #include "text/ascii.h"
 #include "text/disk_names.h"
-#include "text/gbk.h"
 #include "text/percent.h"
 
 namespace platform {
@@ -29,9 +26,6 @@ namespace {
 // playbin's "flags": audio only. Video and subtitles would open windows of
 // their own, which a music player must not do.
 constexpr guint kPlayAudioOnly = 0x2;
-
-constexpr const char* kDeviceTypes[] = {"avivideo",  "waveaudio", "cdaudio",
-                                        "MPEGvideo", "Sequencer", "MPEGvideo2"};
 
 // How often a wait for the pipeline looks at its cancel flag.
 constexpr long long kCancelSliceMs = 50;
@@ -48,34 +42,6 @@ bool gst_started() {
   return ok;
 }
 
-using text::ascii_lowercase;
-
-bool same_word(std::string_view a, std::string_view b) {
-  return text::equal_ignoring_case(a, b);
-}
-
-std::vector<std::string_view> words_of(std::string_view command) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < command.size()) {
-    while (i < command.size() && std::isspace(static_cast<unsigned char>(command[i]))) ++i;
-    std::size_t start = i;
-    while (i < command.size() && !std::isspace(static_cast<unsigned char>(command[i]))) ++i;
-    if (i > start) words.push_back(command.substr(start, i - start));
-  }
-  return words;
-}
-
-bool parse_number(std::string_view text, long long& value) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool known_device_type(std::string_view type) {
-  return std::any_of(std::begin(kDeviceTypes), std::end(kDeviceTypes),
-                     [&](const char* t) { return same_word(type, t); });
-}
-
 // The scheme of "scheme://rest", lower case, or "" when the text is no URL.
 std::string scheme_of(std::string_view text) {
   std::size_t end = text.find("://");
@@ -85,7 +51,7 @@ std::string scheme_of(std::string_view text) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
   }
-  return ascii_lowercase(text.substr(0, end));
+  return text::ascii_lowercase(text.substr(0, end));
 }
 
 // Links from outside services may carry spaces or raw UTF-8; the URI parsers
@@ -97,11 +63,11 @@ std::string escape_url(std::string_view url) {
   });
 }
 
-// The URI playbin reads for the program's element (a GBK path or a URL), or
-// "" when the element names nothing this adapter plays.
-std::string uri_of(std::string_view element) {
+// The URI playbin reads for the program's location (a GBK path or a URL), or
+// "" when it names nothing this adapter plays.
+std::string uri_of(std::string_view location) {
   // A path's bytes as the disk holds them, for names that are no UTF-8.
-  const std::string utf8 = text::disk_name(element);
+  const std::string utf8 = text::disk_name(location);
   if (utf8.empty() || utf8.find('\0') != std::string::npos) return "";
   const std::string scheme = scheme_of(utf8);
   if (scheme == "http" || scheme == "https" || scheme == "file") return escape_url(utf8);
@@ -178,33 +144,29 @@ long long to_ms(gint64 ns) {
 
 }  // namespace
 
-struct Mci::Medium {
-  std::string alias;
-  GstElement* pipeline = nullptr;
+struct AudioStream::Pipeline {
+  GstElement* playbin = nullptr;
   GstBus* bus = nullptr;
   SourceSettings settings{};
-  enum class Mode { stopped, paused, playing } mode = Mode::stopped;
   bool ended = false;  // end of stream, or a stream error
   bool failed = false;
   long long last_position_ms = 0;
   long long last_length_ms = 0;
-  long long reported_length_ms = -1;  // what "status length" last answered
+  long long reported_length_ms = -1;  // what length_ms last answered
   long long end_length_ms = -1;       // frozen at the end of the stream
-  unsigned long window = 0;
 
-  ~Medium() {
-    if (pipeline) {
+  ~Pipeline() {
+    if (playbin) {
       gst_bus_set_flushing(bus, TRUE);
-      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_element_set_state(playbin, GST_STATE_NULL);
       gst_object_unref(bus);
-      gst_object_unref(pipeline);
+      gst_object_unref(playbin);
     }
   }
 
   void mark_ended() {
     if (ended) return;
     ended = true;
-    mode = Mode::stopped;
     end_length_ms = reported_length_ms >= 0 ? reported_length_ms : current_length_ms();
   }
 
@@ -226,7 +188,7 @@ struct Mci::Medium {
 
   long long current_length_ms() {
     gint64 ns = 0;
-    if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &ns) && ns >= 0)
+    if (gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
       last_length_ms = to_ms(ns);
     return last_length_ms;
   }
@@ -236,7 +198,7 @@ struct Mci::Medium {
   long long position_ms() {
     if (ended) return end_length_ms;
     gint64 ns = 0;
-    if (gst_element_query_position(pipeline, GST_FORMAT_TIME, &ns) && ns >= 0)
+    if (gst_element_query_position(playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
       last_position_ms = to_ms(ns);
     return last_position_ms;
   }
@@ -258,7 +220,7 @@ struct Mci::Medium {
                                       GST_MESSAGE_ASYNC_DONE));
       if (!msg) continue;
       const GstMessageType type = GST_MESSAGE_TYPE(msg);
-      const bool from_pipeline = GST_MESSAGE_SRC(msg) == GST_OBJECT(pipeline);
+      const bool from_pipeline = GST_MESSAGE_SRC(msg) == GST_OBJECT(playbin);
       gst_message_unref(msg);
       if (type == GST_MESSAGE_ERROR) {
         failed = true;
@@ -274,39 +236,40 @@ struct Mci::Medium {
   }
 
   bool set_state(GstState state) {
-    return gst_element_set_state(pipeline, state) != GST_STATE_CHANGE_FAILURE;
+    return gst_element_set_state(playbin, state) != GST_STATE_CHANGE_FAILURE;
   }
 
-  bool play(long long from_ms, bool has_from, int timeout_ms, const std::atomic<bool>* cancel) {
+  bool play() {
     if (pump() || failed) return false;
-    if (has_from) {
-      const long long length = length_ms();
-      if (from_ms < 0 || (length > 0 && from_ms > length)) return false;
-      const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-      if (!gst_element_seek_simple(pipeline, GST_FORMAT_TIME, flags, from_ms * GST_MSECOND))
-        return false;
-      ended = false;
-      end_length_ms = -1;
-      last_position_ms = from_ms;
-      if (!settle(timeout_ms, cancel) && failed) return false;
-    }
     if (ended) return true;  // at the end already: nothing left to play
     if (!set_state(GST_STATE_PLAYING)) return false;
-    mode = Mode::playing;
     return !pump();
   }
 
   bool pause() {
     if (pump() || failed) return false;
     if (!set_state(GST_STATE_PAUSED)) return false;
-    if (!ended) mode = Mode::paused;
     return !pump();
+  }
+
+  bool seek(long long ms, int timeout_ms, const std::atomic<bool>* cancel) {
+    if (pump() || failed) return false;
+    const long long length = length_ms();
+    if (ms < 0 || (length > 0 && ms > length)) return false;
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek_simple(playbin, GST_FORMAT_TIME, flags, ms * GST_MSECOND)) return false;
+    ended = false;
+    end_length_ms = -1;
+    last_position_ms = ms;
+    // A slow server may answer after the time-out: that is no failure, only an error is.
+    return settle(timeout_ms, cancel) || !failed;
   }
 };
 
-Mci::Mci() = default;
+AudioStream::AudioStream() = default;
+AudioStream::~AudioStream() = default;
 
-void Mci::prepare() {
+void AudioStream::prepare() {
   static std::once_flag once;
   std::call_once(once, [] {
     static std::thread warm([] {
@@ -341,38 +304,41 @@ void Mci::prepare() {
     } joiner;
   });
 }
-Mci::~Mci() = default;
 
-bool Mci::is_open() const {
-  return medium_ != nullptr;
+bool AudioStream::is_open() const {
+  return pipeline_ != nullptr;
 }
 
-bool Mci::adopt(Mci& other) {
-  if (medium_ || !other.medium_) return false;
-  medium_ = std::move(other.medium_);
+bool AudioStream::adopt(AudioStream& other) {
+  if (pipeline_ || !other.pipeline_) return false;
+  pipeline_ = std::move(other.pipeline_);
   return true;
 }
 
-bool Mci::open(const MciOpenRequest& request) {
-  if (medium_ || request.alias.empty() || request.element.empty()) return false;
-  if (!known_device_type(request.device_type) || !gst_started()) return false;
-  const std::string uri = uri_of(request.element);
+bool AudioStream::close() {
+  if (!pipeline_) return false;
+  pipeline_.reset();
+  return true;
+}
+
+bool AudioStream::open(std::string_view location) {
+  if (pipeline_ || location.empty() || !gst_started()) return false;
+  const std::string uri = uri_of(location);
   if (uri.empty()) return false;
 
   GstElement* playbin = gst_element_factory_make("playbin", nullptr);
   if (!playbin) return false;
-  auto medium = std::make_unique<Medium>();
-  medium->alias = request.alias;
-  medium->pipeline = GST_ELEMENT(gst_object_ref_sink(playbin));
-  medium->bus = gst_element_get_bus(playbin);
-  medium->settings.timeout_s = static_cast<guint>(std::max(1, (open_timeout_ms_ + 999) / 1000));
+  auto pipeline = std::make_unique<Pipeline>();
+  pipeline->playbin = GST_ELEMENT(gst_object_ref_sink(playbin));
+  pipeline->bus = gst_element_get_bus(playbin);
+  pipeline->settings.timeout_s = static_cast<guint>(std::max(1, (open_timeout_ms_ + 999) / 1000));
   // A network stream is held up to 512 kB ahead (about 20 s of a 192 kbit/s
   // track) rather than playbin's 2 MB: plenty to ride out a stall, a quarter
   // of the memory.
   constexpr int kStreamBufferBytes = 512 * 1024;
   g_object_set(playbin, "uri", uri.c_str(), "flags", kPlayAudioOnly, "buffer-size",
                kStreamBufferBytes, nullptr);
-  g_signal_connect(playbin, "source-setup", G_CALLBACK(on_source_setup), &medium->settings);
+  g_signal_connect(playbin, "source-setup", G_CALLBACK(on_source_setup), &pipeline->settings);
 
   if (const std::string sink_text = audio_sink(); !sink_text.empty()) {
     GError* error = nullptr;
@@ -386,89 +352,52 @@ bool Mci::open(const MciOpenRequest& request) {
   if (ret == GST_STATE_CHANGE_FAILURE) return false;
   // A server that accepts and never answers leaves the preroll pending: fail
   // when the time-out passes rather than wait for ever.
-  if (ret == GST_STATE_CHANGE_ASYNC && !medium->settle(open_timeout_ms_, cancel_)) return false;
-  if (medium->failed || medium->ended) return false;
+  if (ret == GST_STATE_CHANGE_ASYNC && !pipeline->settle(open_timeout_ms_, cancel_)) return false;
+  if (pipeline->failed || pipeline->ended) return false;
   gint audio_streams = 0;
   g_object_get(playbin, "n-audio", &audio_streams, nullptr);
   if (audio_streams <= 0) return false;
-  medium->current_length_ms();
-  medium_ = std::move(medium);
+  pipeline->current_length_ms();
+  pipeline_ = std::move(pipeline);
   return true;
 }
 
-bool Mci::send(std::string_view command, std::string* reply, std::size_t reply_size) {
-  const std::vector<std::string_view> w = words_of(command);
-  if (w.size() < 2 || !medium_ || !same_word(w[1], medium_->alias)) return false;
-  Medium& m = *medium_;
-  std::string answer;
-  bool ok = false;
-  const std::string verb = ascii_lowercase(w[0]);
+bool AudioStream::play() {
+  return pipeline_ && pipeline_->play();
+}
 
-  if (verb == "close" && w.size() == 2) {
-    medium_.reset();
-    ok = true;
-  } else if (verb == "play" && w.size() == 2) {
-    ok = m.play(0, false, open_timeout_ms_, cancel_);
-  } else if (verb == "play" && w.size() == 4 && same_word(w[2], "from")) {
-    long long from = 0;
-    ok = parse_number(w[3], from) && m.play(from, true, open_timeout_ms_, cancel_);
-  } else if (verb == "pause" && w.size() == 2) {
-    ok = m.pause();
-  } else if (verb == "resume" && w.size() == 2) {
-    ok = m.play(0, false, open_timeout_ms_, cancel_);
-  } else if (verb == "status" && w.size() >= 3) {
-    m.pump();
-    const std::string item = ascii_lowercase(w[2]);
-    if (item == "position" && w.size() == 3) {
-      answer = std::to_string(m.position_ms());
-      ok = true;
-    } else if (item == "length" && w.size() == 3) {
-      m.reported_length_ms = m.length_ms();
-      answer = std::to_string(m.reported_length_ms);
-      ok = true;
-    } else if (item == "mode" && w.size() == 3) {
-      using Mode = Medium::Mode;
-      answer = m.mode == Mode::playing ? "playing" : m.mode == Mode::paused ? "paused" : "stopped";
-      ok = true;
-    } else if (item == "window" && w.size() == 4 && same_word(w[3], "handle")) {
-      answer = std::to_string(m.window);
-      ok = m.window != 0;
-    }
-  } else if (verb == "set" && w.size() == 5 && same_word(w[2], "time") &&
-             same_word(w[3], "format")) {
-    ok = same_word(w[4], "milliseconds") || same_word(w[4], "ms");
-  } else if (verb == "window" && w.size() == 4 && same_word(w[2], "handle")) {
-    long long handle = 0;
-    ok = parse_number(w[3], handle) && handle >= 0;
-    if (ok) m.window = static_cast<unsigned long>(handle);
-  }
+bool AudioStream::pause() {
+  return pipeline_ && pipeline_->pause();
+}
 
-  if (!ok) return false;
-  if (reply) {
-    if (answer.size() + 1 > reply_size) return false;
-    *reply = answer;
-  }
+bool AudioStream::seek(long long ms) {
+  return pipeline_ && pipeline_->seek(ms, open_timeout_ms_, cancel_);
+}
+
+std::optional<long long> AudioStream::position_ms() {
+  if (!pipeline_) return std::nullopt;
+  pipeline_->pump();
+  return pipeline_->position_ms();
+}
+
+std::optional<long long> AudioStream::length_ms() {
+  if (!pipeline_) return std::nullopt;
+  pipeline_->pump();
+  pipeline_->reported_length_ms = pipeline_->length_ms();
+  return pipeline_->reported_length_ms;
+}
+
+bool AudioStream::set_volume(double volume) {
+  if (!pipeline_ || std::isnan(volume)) return false;
+  g_object_set(pipeline_->playbin, "volume", std::clamp(volume, 0.0, 1.0), nullptr);
   return true;
 }
 
-std::string new_guid_hex() {
-  unsigned char bytes[16];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return "";
-    got += static_cast<std::size_t>(n);
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4: random
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
-  }
-  return out;
+std::optional<double> AudioStream::volume() const {
+  if (!pipeline_) return std::nullopt;
+  gdouble volume = 0;
+  g_object_get(pipeline_->playbin, "volume", &volume, nullptr);
+  return volume;
 }
 
 }  // namespace platform
