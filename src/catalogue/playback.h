@@ -1,5 +1,5 @@
 #pragma once
-// Starting a track that was just opened in the media control, for the local
+// Starting a track that was just opened in the media player, for the local
 // list and online play alike, and the picture button that shows it plays.
 #include <optional>
 #include <string_view>

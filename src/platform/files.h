@@ -1,7 +1,7 @@
 #pragma once
 // File search by wildcard and whole-file reads and writes. Paths and names are
 // the program's GBK byte texts with "/" as the separator; they are converted
-// to the names on disk here (and for playback in mci) and nowhere else. Every call blocks for the
+// to the names on disk here (and for playback in the audio stream) and nowhere else. Every call blocks for the
 // file system and reports failure only through its result.
 #include <cstddef>
 #include <limits>

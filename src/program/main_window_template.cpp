@@ -257,7 +257,7 @@ WindowTemplate build() {
        .picture = Artwork::speaker,
        .picture_pressed = Artwork::speaker_muted,
        .two_state = true},
-      // The volume bar's design range is the mixer's 0..65535 in steps of five.
+      // The volume bar's design range is the sound server's 0..65535 in steps of five.
       {.id = kVolumeBar.unit,
        .kind = UnitKind::slim_bar,
        .design_name = u8"多功能条2",

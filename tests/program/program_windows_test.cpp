@@ -144,7 +144,7 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
   for (UnitRef timer : {kPlayTimer, kLyricMinSecTimer, kLyricSecondsTimer})
     EXPECT_EQ(ui().number(timer, Prop::interval), 0);
   EXPECT_EQ(ui().text(kFileDialog, Prop::filter), "*.mp3");
-  // Slim bars at their design values; the volume bar's range is the mixer's in fives.
+  // Slim bars at their design values; the volume bar's range is the sound server's in fives.
   EXPECT_EQ(ui().number(kSeekBar, Prop::maximum), 100);
   EXPECT_EQ(ui().number(kVolumeBar, Prop::maximum), 65535 / 5);
   EXPECT_FALSE(ui().flag(kVolumeButton, Prop::pressed));
