@@ -213,8 +213,7 @@ void DownloadQueue::download(const Job& job) {
 
   // Every request of the job (link, file, lyric) stops when it is cancelled.
   const platform::CancelScope cancel_scope(&s.cancel);
-  net::Failure link_failure = net::Failure::none;
-  const std::string link = fetch_play_link(job.track.rid, &link_failure);
+  const auto [link, link_failure] = fetch_play_link(job.track.rid);
   net::Failure failure = net::Failure::no_link;
   std::string written;
   if (!link.empty() && !s.cancel) {

@@ -162,36 +162,30 @@ namespace {
 
 // The play link in a reply of the link endpoint, or "" (then `*failure` says
 // why: `cut` for a reply without a usable link).
-std::string link_of_reply(const std::string& reply, net::Failure request_failure,
-                          net::Failure* failure) {
+PlayLink link_of_reply(const std::string& reply, net::Failure request_failure) {
   const std::optional<std::string> read = json::read_play_link(reply);
-  const bool parsed = read.has_value();
-  std::string link = read.value_or("");
+  PlayLink play{read.value_or(""), request_failure};
   // Links handed out by a service are followed only over the web: a "file:" or
   // other link from a hostile service would make the player open local files.
-  if (!text::is_web_url(link)) link.clear();
-  if (failure)
-    *failure = request_failure == net::Failure::none && (!parsed || link.empty())
-                   ? net::Failure::cut
-                   : request_failure;
-  return link;
+  if (!text::is_web_url(play.link)) play.link.clear();
+  if (request_failure == net::Failure::none && play.link.empty()) play.failure = net::Failure::cut;
+  return play;
 }
 
 }  // namespace
 
-std::string fetch_play_link(std::string_view rid, net::Failure* failure) {
+PlayLink fetch_play_link(std::string_view rid) {
   const net::Result reply = net::fetch_text({.url = link_url(rid)});
-  return link_of_reply(reply.body, reply.failure, failure);
+  return link_of_reply(reply.body, reply.failure);
 }
 
 void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
                        std::function<void(std::string, net::Failure)> done) {
   net::fetch_text_async({.url = link_url(rid)},
                         while_alive(ui, [&state, done = std::move(done)](net::Result reply) {
-                          net::Failure failure = net::Failure::none;
-                          std::string link = link_of_reply(reply.body, reply.failure, &failure);
-                          state.play_link = link;
-                          done(std::move(link), failure);
+                          PlayLink play = link_of_reply(reply.body, reply.failure);
+                          state.play_link = play.link;
+                          done(std::move(play.link), play.failure);
                         }));
 }
 

@@ -12,11 +12,16 @@
 
 namespace catalogue {
 
-// The play link of track `rid` from the catalogue service; "" on any failure
-// and for any link that is not http(s),
-// and then `*failure` (when given) says why: `cut` for a reply without a link.
-// Any thread; waits for the request.
-std::string fetch_play_link(std::string_view rid, net::Failure* failure = nullptr);
+// The play link of a track, or "" with why: `cut` for a reply without a link
+// (any link that is not http(s) counts as none).
+struct PlayLink {
+  std::string link;
+  net::Failure failure = net::Failure::none;
+};
+
+// The play link of track `rid` from the catalogue service. Worker threads
+// only: waits for the request.
+PlayLink fetch_play_link(std::string_view rid);
 
 // fetch_play_link on a worker; returns at once. `done(link, failure)` runs on
 // the window thread with the link (also kept in `state.play_link`).

@@ -170,7 +170,7 @@ bool open_files(shell::Runtime& ui, shell::ProgramState& state,
   if (first < 0) return false;
   ui.set_number(u::kPages, Prop::current_index, 0);
   ui.set_number(u::kLocalList, Prop::current_index, first);
-  ui.raise(u::kLocalList, shell::kListItemDoubleClicked);
+  player::play_local_entry(ui, state);
   return true;
 }
 
