@@ -155,7 +155,7 @@ Picture EndToEndTest::capture_lyric(const std::string& label) const {
 void EndToEndTest::search_for(const std::string& keyword) {
   click(on_main(main_window::kSearchBox));
   press_keys("ctrl+a");
-  type_text(keyword);
+  ASSERT_TRUE(paste_text(keyword)) << "the player did not take the keyword from the clipboard";
   press_keys("Return");
 }
 

@@ -66,7 +66,8 @@ class EndToEndTest : public ::testing::Test {
   Picture capture_main(const std::string& label) const;
   Picture capture_lyric(const std::string& label) const;
 
-  // Replaces the search box's text with `keyword` and presses Enter.
+  // Replaces the search box's text with `keyword` (pasted: every character
+  // arrives) and presses Enter.
   void search_for(const std::string& keyword);
   // Searches for the track's name and double-clicks the one row found, which
   // appends it to the play queue.
