@@ -56,6 +56,10 @@ class EndToEndTest : public ::testing::Test {
   std::unique_ptr<PlayerProcess> launch_again(const std::vector<std::string>& args) const;
   // Fails (CI) or skips the test when no tray host runs on the display.
   void require_tray();
+  // Fails (CI) or skips the test without a session bus or playerctl.
+  void require_session_bus();
+  // Waits until the player is on the session bus as an MPRIS player.
+  bool wait_on_bus(Millis limit = 10s) const;
 
   // A point in main window coordinates, on the screen.
   Point on_main(Point p) const { return {main_rect_.x + p.x, main_rect_.y + p.y}; }
