@@ -171,16 +171,14 @@ TEST_F(HeldRepliesTest, MprisQuitEndsItWhileATracksStreamOpens) {
                         "--dest=org.mpris.MediaPlayer2.tunewell /org/mpris/MediaPlayer2 "
                         "org.mpris.MediaPlayer2.Quit"),
             0);
-  // Bounded: a player that hangs in its quit fails here, not by the suite's time-out.
+  // Bounded: a player that hangs in its quit fails here, not by the suite's
+  // time-out. A sanitizer's report fails the test when the player is let go.
   const auto status = player_->wait_exit(10s);
   ASSERT_TRUE(status.has_value()) << (player_->running()
                                           ? "still running 10 s after Quit"
                                           : "ended by signal " +
-                                                std::to_string(player_->end_signal()))
-                                  << "\n"
-                                  << sanitizer_report(player_->output());
-  EXPECT_EQ(*status, 0) << sanitizer_report(player_->output());
-  EXPECT_EQ(sanitizer_report(player_->output()), "");
+                                                std::to_string(player_->end_signal()));
+  EXPECT_EQ(*status, 0);
 }
 
 }  // namespace
