@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace e2e {
 namespace fs = std::filesystem;
@@ -177,8 +178,25 @@ void press_keys(const std::string& keys) {
   run_command("xdotool key --delay 40 " + keys);
 }
 
-void type_text(const std::string& text) {
-  run_command("xdotool type --delay 30 -- " + shell_word(text));
+bool type_keys(const std::string& text) {
+  // Keys of the keymap as it is: xdotool's typing remaps spare keys for
+  // characters it lacks, which the program may read before the remap lands.
+  static const std::pair<char, const char*> kSigns[] = {
+      {' ', "space"}, {'-', "minus"},       {'.', "period"},      {',', "comma"},
+      {'/', "slash"}, {'_', "shift+minus"}, {'\'', "apostrophe"},
+  };
+  std::string keys;
+  for (const char c : text) {
+    std::string key;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key = std::string(1, c);
+    if (c >= 'A' && c <= 'Z') key = "shift+" + std::string(1, static_cast<char>(c - 'A' + 'a'));
+    for (const auto& [sign, name] : kSigns)
+      if (c == sign) key = name;
+    if (key.empty()) return false;
+    keys += " " + key;
+  }
+  if (!keys.empty()) press_keys(keys);
+  return true;
 }
 
 std::vector<SinkInput> sink_inputs() {

@@ -1,8 +1,8 @@
 #pragma once
 // The desktop as a user meets it, seen and driven from outside the player: the X
-// display (xdotool, xwininfo, ImageMagick's import), the sound server's streams
-// (pactl) and polling with deadlines. Every call runs a small tool and blocks
-// until it ends (each is bounded by a time-out of its own).
+// display (xdotool, xwininfo, ImageMagick's import, the clipboard), the sound
+// server's streams (pactl) and polling with deadlines. Every call blocks until
+// it is done, bounded by a time-out of its own.
 #include <sys/types.h>
 
 #include <chrono>
@@ -68,8 +68,15 @@ void click(Point at, int button = 1);
 void double_click(Point at);
 // Key names as xdotool knows them ("Return", "ctrl+a", "Down").
 void press_keys(const std::string& keys);
-// Types UTF-8 text into the focused control.
-void type_text(const std::string& text);
+// Presses the keys that type `text`, one key (with Shift where needed) per
+// character: for tests of the keys themselves. Letters, digits, space and a
+// few signs only; false (nothing pressed) for any other character.
+bool type_keys(const std::string& text);
+// Enters UTF-8 `text` into the focused control as a paste: the text goes on
+// the X clipboard, Ctrl+V is pressed, and the call returns once a program has
+// taken the text from the clipboard (true) or `limit` has passed (false).
+// Text keeps every character, where typing it would remap keys under load.
+bool paste_text(const std::string& text, Millis limit = 10s);
 
 // One playback stream of the sound server.
 struct SinkInput {

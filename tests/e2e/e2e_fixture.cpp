@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "catalogue_harness.h"
@@ -77,6 +78,14 @@ void EndToEndTest::SetUpTestSuite() {
 }
 
 void EndToEndTest::TearDownTestSuite() {
+  // Ended as a user ends it: a sanitized service checks for leaks on the way
+  // out and says so in its status.
+  if (suite && suite->catalogue && suite->catalogue->running()) {
+    const int status = suite->catalogue->stop();
+    const std::string log = suite->catalogue->log();
+    EXPECT_EQ(status, 0) << "tunewell-catalogue did not end cleanly:\n" << sanitizer_report(log);
+    EXPECT_EQ(sanitizer_report(log), "");
+  }
   suite.reset();
 }
 
@@ -97,6 +106,13 @@ void EndToEndTest::SetUp() {
 }
 
 void EndToEndTest::TearDown() {
+  // The service lives for the whole suite: the first test to see its report fails.
+  static bool service_reported = false;
+  if (const std::string report = sanitizer_report(service_log());
+      !report.empty() && !service_reported) {
+    service_reported = true;
+    ADD_FAILURE() << "tunewell-catalogue reported:\n" << report;
+  }
   if (HasFailure() && player_) {
     const fs::path shot = fs::path(E2E_ARTIFACTS) / artifact_name("failure");
     if (capture(0, shot)) std::printf("screen at the failure: %s\n", shot.c_str());
@@ -127,12 +143,38 @@ void EndToEndTest::start_player_with(const std::string& base,
   lyric_window_ = *lyric;
   main_rect_ = main_rect();
   ASSERT_GT(main_rect_.width, 0);
+  // Viewable is not yet drawn (a slow, sanitized build shows black a while):
+  // the top bar's light icon and texts on the purple mark the first paint.
+  ASSERT_TRUE(poll_until(
+      [&] {
+        const Picture shot = capture_main("started");
+        return shot.count({0, 0, main_rect_.width, 50},
+                          [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }) > 200;
+      },
+      10s))
+      << "the main window was not drawn";
 }
 
 void EndToEndTest::require_tray() {
   if (tray_area()) return;
   if (in_ci()) FAIL() << "no tray host (trayer) runs on the display";
   GTEST_SKIP() << "no tray host (trayer) runs on the display";
+}
+
+void EndToEndTest::require_session_bus() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") && run_command("playerctl --version") == 0) return;
+  if (in_ci()) FAIL() << "no session bus or no playerctl (scripts/test-services.sh, install-deps)";
+  GTEST_SKIP() << "no session bus or no playerctl";
+}
+
+bool EndToEndTest::wait_on_bus(Millis limit) const {
+  return poll_until(
+      [] {
+        std::string out;
+        run_command("playerctl --list-all", &out);
+        return out.find("tunewell") != std::string::npos;
+      },
+      limit);
 }
 
 std::unique_ptr<PlayerProcess> EndToEndTest::launch_again(
@@ -155,7 +197,7 @@ Picture EndToEndTest::capture_lyric(const std::string& label) const {
 void EndToEndTest::search_for(const std::string& keyword) {
   click(on_main(main_window::kSearchBox));
   press_keys("ctrl+a");
-  type_text(keyword);
+  ASSERT_TRUE(paste_text(keyword)) << "the player did not take the keyword from the clipboard";
   press_keys("Return");
 }
 

@@ -56,6 +56,10 @@ class EndToEndTest : public ::testing::Test {
   std::unique_ptr<PlayerProcess> launch_again(const std::vector<std::string>& args) const;
   // Fails (CI) or skips the test when no tray host runs on the display.
   void require_tray();
+  // Fails (CI) or skips the test without a session bus or playerctl.
+  void require_session_bus();
+  // Waits until the player is on the session bus as an MPRIS player.
+  bool wait_on_bus(Millis limit = 10s) const;
 
   // A point in main window coordinates, on the screen.
   Point on_main(Point p) const { return {main_rect_.x + p.x, main_rect_.y + p.y}; }
@@ -66,7 +70,8 @@ class EndToEndTest : public ::testing::Test {
   Picture capture_main(const std::string& label) const;
   Picture capture_lyric(const std::string& label) const;
 
-  // Replaces the search box's text with `keyword` and presses Enter.
+  // Replaces the search box's text with `keyword` (pasted: every character
+  // arrives) and presses Enter.
   void search_for(const std::string& keyword);
   // Searches for the track's name and double-clicks the one row found, which
   // appends it to the play queue.

@@ -1,7 +1,8 @@
 // The window while the service holds its replies back: a loopback server
 // stands in for every service and keeps a chart, a search and a download
 // waiting until the test lets them go. The window answers clicks and repaints
-// meanwhile, and "X" ends the program at once with nothing half-written left.
+// meanwhile, and "X" (or MPRIS Quit) ends the program at once with nothing
+// half-written left.
 #include <set>
 #include <thread>
 
@@ -144,6 +145,40 @@ TEST_F(HeldRepliesTest, XEndsItAtOnceWhileATracksStreamIsHeld) {
   EXPECT_TRUE(answers_click("stream-held-again"));  // full width: "X" shows
 
   ASSERT_NO_FATAL_FAILURE(close_and_expect_status_zero());
+}
+
+// MPRIS Quit while a queued track's stream is being opened (its file request
+// held before the first byte): the open is cut short and the program ends
+// promptly with status 0; a sanitized build reports nothing on the way out.
+TEST_F(HeldRepliesTest, MprisQuitEndsItWhileATracksStreamOpens) {
+  ASSERT_NO_FATAL_FAILURE(require_session_bus());
+  if (IsSkipped()) return;
+  link_path = "/stream.mp3";
+  server.close_gate("stream");
+  ASSERT_NO_FATAL_FAILURE(start_player_at(server.base_url()));
+  ASSERT_TRUE(wait_on_bus()) << "not on the session bus";
+  click(on_main(mw::kSearchTab));
+  search_for("Harbor");
+  ASSERT_TRUE(row_shown(mw::kResultsList, 0, "found"));
+  // A double-click queues the result; one on the queue's row plays it.
+  double_click(on_main(mw::list_view_row(mw::kResultsList, 0)));
+  ASSERT_TRUE(row_shown(mw::kQueueList, 0, "queued")) << "the result was not queued";
+  double_click(on_main(mw::list_view_row(mw::kQueueList, 0)));
+  ASSERT_TRUE(poll_until([&] { return server.waiting_at("stream") == 1; }, 10s))
+      << "the track's stream was not asked for";
+
+  ASSERT_EQ(run_command("dbus-send --session --type=method_call "
+                        "--dest=org.mpris.MediaPlayer2.tunewell /org/mpris/MediaPlayer2 "
+                        "org.mpris.MediaPlayer2.Quit"),
+            0);
+  // Bounded: a player that hangs in its quit fails here, not by the suite's
+  // time-out. A sanitizer's report fails the test when the player is let go.
+  const auto status = player_->wait_exit(10s);
+  ASSERT_TRUE(status.has_value()) << (player_->running()
+                                          ? "still running 10 s after Quit"
+                                          : "ended by signal " +
+                                                std::to_string(player_->end_signal()));
+  EXPECT_EQ(*status, 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The main window by keyboard alone, as xdotool types it: play and pause,
-// volume, Tab round the controls with a visible frame, seeking on the seek bar,
-// typing that lands in the search box, Enter on a list, the next track, "/"
-// and Esc.
+// The main window by keyboard alone, key by key as xdotool presses them: play
+// and pause, volume, Tab round the controls with a visible frame, seeking on
+// the seek bar, typing that lands in the search box, Enter on a list, the next
+// track, "/" and Esc.
 #include <cstdlib>
 
 #include "catalogue_harness.h"
@@ -62,7 +62,7 @@ TEST_F(KeyboardTest, PlaysPausesSeeksSearchesQueuesAndHidesWithKeysAlone) {
 
   // No list has the focus: typing goes to the search box, replacing its text.
   std::size_t mark = log_mark();
-  type_text(kHarborTwo.name);
+  ASSERT_TRUE(type_keys(kHarborTwo.name));
   press_keys("Return");
   ASSERT_TRUE(wait_request(mark, search_request(kHarborTwo.name, 1))) << service_log();
   ASSERT_TRUE(row_shown(mw::kResultsList, 0, "found"));
@@ -78,7 +78,7 @@ TEST_F(KeyboardTest, PlaysPausesSeeksSearchesQueuesAndHidesWithKeysAlone) {
   // "/" leaves the list for the search box.
   mark = log_mark();
   press_keys("slash");
-  type_text("Kite");
+  ASSERT_TRUE(type_keys("Kite"));
   press_keys("Return");
   EXPECT_TRUE(wait_request(mark, search_request("Kite", 1))) << service_log();
 

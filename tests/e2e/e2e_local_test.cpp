@@ -87,7 +87,7 @@ TEST_F(LocalMusicTest, ChoosesAFolderThatTheNextStartRemembers) {
   ASSERT_TRUE(player_->wait_window("浏览文件夹", 5s)) << "no folder chooser";
   // The chooser's path box (Alt+F), then Enter for its OK button.
   press_keys("alt+f ctrl+a");
-  type_text(folder.string());
+  ASSERT_TRUE(paste_text(folder.string())) << "the chooser did not take the path";
   press_keys("Return");
   ASSERT_TRUE(poll_until([&] { return read_file(settings_file()) == settings_naming(folder); }, 5s))
       << "settings file: " << read_file(settings_file());

@@ -25,11 +25,7 @@ class DesktopTest : public EndToEndTest {
   void SetUp() override {
     EndToEndTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || run_command("playerctl --version") != 0) {
-      if (in_ci())
-        FAIL() << "no session bus or no playerctl (scripts/test-services.sh, install-deps)";
-      GTEST_SKIP() << "no session bus or no playerctl";
-    }
+    require_session_bus();
   }
   void TearDown() override {
     EndToEndTest::TearDown();
@@ -41,14 +37,7 @@ class DesktopTest : public EndToEndTest {
 TEST_F(DesktopTest, PlayerctlFindsPlaysPausesSeeksSetsTheVolumeAndSkips) {
   const std::string second = rid_of(kHarborTwo.name);
   ASSERT_NO_FATAL_FAILURE(start_player());
-  ASSERT_TRUE(poll_until(
-      [] {
-        std::string out;
-        run_command("playerctl --list-all", &out);
-        return out.find("tunewell") != std::string::npos;
-      },
-      10s))
-      << "playerctl -l does not list tunewell";
+  ASSERT_TRUE(wait_on_bus()) << "playerctl -l does not list tunewell";
   EXPECT_EQ(playerctl("status"), "Stopped");
 
   for (const Track* track : {&kHarborOne, &kHarborTwo})

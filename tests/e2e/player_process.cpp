@@ -5,6 +5,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -62,12 +65,19 @@ PlayerProcess::PlayerProcess(const fs::path& home, const std::string& base,
 }
 
 PlayerProcess::~PlayerProcess() {
-  if (!running()) return;
-  kill(pid_, SIGTERM);
-  if (wait_exit(5s) || !running()) return;
-  kill(pid_, SIGKILL);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  if (running()) {
+    kill(pid_, SIGTERM);
+    if (!wait_exit(5s) && running()) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  // A report ends a sanitized player (or its exit status) where no test
+  // looks: every player a test started is checked here.
+  if (!started()) return;
+  const std::string report = sanitizer_report(output());
+  if (!report.empty()) ADD_FAILURE() << "tunewell (pid " << pid_ << ") reported:\n" << report;
 }
 
 bool PlayerProcess::running() {
@@ -107,6 +117,20 @@ std::optional<WindowId> PlayerProcess::wait_main_window(Millis limit) {
 
 std::optional<WindowId> PlayerProcess::wait_lyric_window(Millis limit) {
   return wait_window("歌词", limit);
+}
+
+std::string sanitizer_report(const std::string& output) {
+  static const char* const kStarts[] = {
+      "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+      "ERROR: ThreadSanitizer",  "runtime error: ",      "ERROR: UndefinedBehaviorSanitizer",
+  };
+  std::size_t first = std::string::npos;
+  for (const char* start : kStarts) first = std::min(first, output.find(start));
+  if (first == std::string::npos) return {};
+  const std::size_t line = output.rfind('\n', first);
+  // Enough for the stacks that matter; a leak report can run to megabytes.
+  constexpr std::size_t kShown = 20000;
+  return output.substr(line == std::string::npos ? 0 : line + 1, kShown);
 }
 
 }  // namespace e2e

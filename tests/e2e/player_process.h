@@ -19,7 +19,8 @@ class PlayerProcess {
   // output goes to `home`/player.log (a later launch on the same home: player-N.log).
   PlayerProcess(const std::filesystem::path& home, const std::string& base,
                 const std::vector<std::string>& args = {});
-  // Ends the process (SIGTERM, then SIGKILL) when it still runs.
+  // Ends the process (SIGTERM, then SIGKILL) when it still runs, and fails the
+  // current test when its output holds a sanitizer's report.
   ~PlayerProcess();
   PlayerProcess(const PlayerProcess&) = delete;
   PlayerProcess& operator=(const PlayerProcess&) = delete;
@@ -47,5 +48,10 @@ class PlayerProcess {
   std::optional<int> status_;
   int signal_ = 0;
 };
+
+// The first report of AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer
+// or ThreadSanitizer in a process's `output` (from its first line on); empty
+// when there is none. Sanitized builds of the programs print them to stderr.
+std::string sanitizer_report(const std::string& output);
 
 }  // namespace e2e
