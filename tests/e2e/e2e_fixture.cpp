@@ -81,10 +81,8 @@ void EndToEndTest::TearDownTestSuite() {
   // Ended as a user ends it: a sanitized service checks for leaks on the way
   // out and says so in its status.
   if (suite && suite->catalogue && suite->catalogue->running()) {
-    const int status = suite->catalogue->stop();
-    const std::string log = suite->catalogue->log();
-    EXPECT_EQ(status, 0) << "tunewell-catalogue did not end cleanly:\n" << sanitizer_report(log);
-    EXPECT_EQ(sanitizer_report(log), "");
+    EXPECT_EQ(suite->catalogue->stop(), 0) << "tunewell-catalogue did not end cleanly";
+    EXPECT_EQ(sanitizer_report(suite->catalogue->log()), "");
   }
   suite.reset();
 }

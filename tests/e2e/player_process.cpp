@@ -73,8 +73,8 @@ PlayerProcess::~PlayerProcess() {
       waitpid(pid_, &status, 0);
     }
   }
-  // A report ends a sanitized player (or its exit status) where no test
-  // looks: every player a test started is checked here.
+  // Most tests never look at how a player ended: a sanitizer's report in
+  // its output fails the test here, for every player a test starts.
   if (!started()) return;
   const std::string report = sanitizer_report(output());
   if (!report.empty()) ADD_FAILURE() << "tunewell (pid " << pid_ << ") reported:\n" << report;
