@@ -5,16 +5,18 @@
 #include <cstdlib>
 
 #include "program/handler_ids.h"
-#include "support/serve_events.h"
 #include "shell/application.h"
+#include "support/serve_events.h"
 
 namespace shell_test {
 
+// Kept to the end of the process on purpose: destroyed among the exit
+// handlers it would outlive Qt's own globals. A pointer the whole program can
+// see, so that the leak checker finds it still held.
+shell::Application* g_application = nullptr;
+
 void ensure_application() {
-  // Kept to the end of the process on purpose: destroyed among the exit
-  // handlers it would outlive Qt's own globals.
-  static shell::Application* app = new shell::Application();
-  (void)app;
+  if (!g_application) g_application = new shell::Application();
 }
 
 QWidget* window_widget(shell::WindowId window) {
