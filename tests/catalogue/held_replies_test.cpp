@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,14 +59,17 @@ std::string chart_json() {
   return R"({"data":{"musicList":[{"rid":9,"name":"C","artist":"D","songTimeMinutes":"01:00"}]}})";
 }
 
-// Runs `action` on the window thread as soon as `ready()` holds, from inside
-// whatever the window is waiting for, as a user's click would arrive.
-void when(const std::function<bool()>& ready, const std::function<void()>& action) {
-  platform::post_to_window([ready, action] {
+// Runs `action` on the window thread as soon as `ready()` holds, while the
+// window waits for what it asked for, as a user's click would arrive; nothing
+// once `alive` (the window's runtime) has gone, with the test that asked.
+void when(std::weak_ptr<const void> alive, const std::function<bool()>& ready,
+          const std::function<void()>& action) {
+  platform::post_to_window([alive, ready, action] {
+    if (alive.expired()) return;
     if (ready())
       action();
     else
-      when(ready, action);
+      when(alive, ready, action);
   });
 }
 
@@ -172,16 +176,17 @@ class HeldReplies : public MainWindowTest {
 TEST_F(HeldReplies, ChartsFillInAfterTheWindowShowsEachSayingLoadingUntilItsReply) {
   server.close_gate("chart");
   bool checked = false;
-  when([&] { return server.waiting_at("chart") == 1; },
-       [&] {
-         EXPECT_TRUE(ui->flag(units::kMainWindow, Prop::visible));
-         const std::vector<std::vector<std::string>> loading{{"", "正在加载…", "", "", ""}};
-         EXPECT_EQ(rows(units::kChartSoaringList), loading);
-         EXPECT_EQ(rows(units::kChartDouyinList), loading);
-         EXPECT_TRUE(window_answers());
-         checked = true;
-         server.open_gate("chart");
-       });
+  when(
+      ui->lifetime(), [&] { return server.waiting_at("chart") == 1; },
+      [&] {
+        EXPECT_TRUE(ui->flag(units::kMainWindow, Prop::visible));
+        const std::vector<std::vector<std::string>> loading{{"", "正在加载…", "", "", ""}};
+        EXPECT_EQ(rows(units::kChartSoaringList), loading);
+        EXPECT_EQ(rows(units::kChartDouyinList), loading);
+        EXPECT_TRUE(window_answers());
+        checked = true;
+        server.open_gate("chart");
+      });
   start_here();
   EXPECT_TRUE(checked);
   EXPECT_EQ(row(units::kChartSoaringList, 0)[1], "C");
@@ -198,18 +203,19 @@ TEST_F(HeldReplies, ASecondSearchWhileTheFirstIsHeldShowsOnlyItsOwnRows) {
   server.clear_requests();
   server.close_gate("search-A");
   bool checked = false;
-  when([&] { return server.waiting_at("search-A") == 1; },
-       [&] {
-         EXPECT_TRUE(window_answers());
-         // Load more while the page is pending: nothing is sent.
-         ui->raise(units::kSearchBox, shell::kKeyDown, {13, 0, 0});
-         EXPECT_EQ(server.request_count(), 1u);
-         type_keyword("B");
-         ui->raise(units::kSearchBox, shell::kKeyDown, {13, 0, 0});
-         serve_until([&] { return rows(units::kSearchList).size() == 1u; });
-         checked = true;
-         server.open_gate("search-A");
-       });
+  when(
+      ui->lifetime(), [&] { return server.waiting_at("search-A") == 1; },
+      [&] {
+        EXPECT_TRUE(window_answers());
+        // Load more while the page is pending: nothing is sent.
+        ui->raise(units::kSearchBox, shell::kKeyDown, {13, 0, 0});
+        EXPECT_EQ(server.request_count(), 1u);
+        type_keyword("B");
+        ui->raise(units::kSearchBox, shell::kKeyDown, {13, 0, 0});
+        serve_until([&] { return rows(units::kSearchList).size() == 1u; });
+        checked = true;
+        server.open_gate("search-A");
+      });
   type_keyword("A");
   press_enter();
   EXPECT_TRUE(checked);
@@ -228,15 +234,16 @@ TEST_F(HeldReplies, TheLastTrackAskedForPlaysWhileAnEarlierLinkIsHeld) {
   server.open_gate("link-2");
   server.close_gate("link-1");
   bool checked = false;
-  when([&] { return server.waiting_at("link-1") == 1; },
-       [&] {
-         EXPECT_TRUE(window_answers());
-         select_row(units::kQueueList, 1);
-         ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
-         serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
-         checked = true;
-         server.open_gate("link-1");
-       });
+  when(
+      ui->lifetime(), [&] { return server.waiting_at("link-1") == 1; },
+      [&] {
+        EXPECT_TRUE(window_answers());
+        select_row(units::kQueueList, 1);
+        ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+        serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
+        checked = true;
+        server.open_gate("link-1");
+      });
   select_row(units::kQueueList, 0);
   act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   EXPECT_TRUE(checked);
@@ -268,22 +275,23 @@ TEST_F(HeldReplies, WhileAStreamOpensTheWindowAnswersAndTheLastTrackPlays) {
   // Held before the first byte of the stream.
   server.close_gate("media-1");
   bool checked = false;
-  when([&] { return server.waiting_at("media-1") == 1; },
-       [&] {
-         EXPECT_TRUE(media.opening());
-         PaintCounter counter;
-         EXPECT_TRUE(window_answers());
-         serve_until([&] { return counter.paints > 0; });
-         // The play timer leaves the opening player alone and asks for nothing.
-         for (int i = 0; i < 3; ++i) ui->invoke(shell::HandlerId::play_tick);
-         EXPECT_EQ(server.request_count(), 2u);  // link 1, its stream
-         select_row(units::kQueueList, 1);
-         ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
-         serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
-         EXPECT_EQ(media.file(), server.base_url() + "/track-2.mp3");
-         EXPECT_FALSE(media.opening());
-         checked = true;
-       });
+  when(
+      ui->lifetime(), [&] { return server.waiting_at("media-1") == 1; },
+      [&] {
+        EXPECT_TRUE(media.opening());
+        PaintCounter counter;
+        EXPECT_TRUE(window_answers());
+        serve_until([&] { return counter.paints > 0; });
+        // The play timer leaves the opening player alone and asks for nothing.
+        for (int i = 0; i < 3; ++i) ui->invoke(shell::HandlerId::play_tick);
+        EXPECT_EQ(server.request_count(), 2u);  // link 1, its stream
+        select_row(units::kQueueList, 1);
+        ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+        serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
+        EXPECT_EQ(media.file(), server.base_url() + "/track-2.mp3");
+        EXPECT_FALSE(media.opening());
+        checked = true;
+      });
   select_row(units::kQueueList, 0);
   act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   ASSERT_TRUE(checked);
@@ -312,11 +320,12 @@ TEST_F(HeldReplies, ClearingTheListWhileAStreamIsHeldStopsThePlayer) {
   server.clear_requests();
   server.close_gate("media-1");
   bool checked = false;
-  when([&] { return server.waiting_at("media-1") == 1; },
-       [&] {
-         ui->invoke(shell::HandlerId::clear_list);
-         checked = true;
-       });
+  when(
+      ui->lifetime(), [&] { return server.waiting_at("media-1") == 1; },
+      [&] {
+        ui->invoke(shell::HandlerId::clear_list);
+        checked = true;
+      });
   select_row(units::kQueueList, 0);
   act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
   ASSERT_TRUE(checked);
@@ -429,13 +438,14 @@ TEST_F(HeldReplies, TicksWhileTheNextTracksLinkIsHeldAskForNothingMore) {
   server.clear_requests();
   server.close_gate("link-2");
   bool checked = false;
-  when([&] { return server.waiting_at("link-2") == 1; },
-       [&] {
-         for (int i = 0; i < 3; ++i) ui->invoke(shell::HandlerId::play_tick);
-         EXPECT_EQ(requests_to("/api/music/link"), 1u);
-         checked = true;
-         server.open_gate("link-2");
-       });
+  when(
+      ui->lifetime(), [&] { return server.waiting_at("link-2") == 1; },
+      [&] {
+        for (int i = 0; i < 3; ++i) ui->invoke(shell::HandlerId::play_tick);
+        EXPECT_EQ(requests_to("/api/music/link"), 1u);
+        checked = true;
+        server.open_gate("link-2");
+      });
   ui->invoke(shell::HandlerId::play_tick);
   settle();
   EXPECT_TRUE(checked);
