@@ -504,8 +504,10 @@ def measure_json(results):
     out = run([JSON_BENCH, "--benchmark_filter=BM_SearchPage50$", "--benchmark_repetitions=5",
                "--benchmark_format=json"]).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
-    # Google Benchmark reports in the unit of the benchmark (ms here).
-    results["tunewell"]["json_page_ms"] = [b["cpu_time"] for b in runs]
+    # Google Benchmark reports in the unit of the benchmark, named beside it.
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    results["tunewell"]["json_page_ms"] = [b["cpu_time"] * scale[b.get("time_unit", "ms")]
+                                           for b in runs]
     log("JSON search page: median %.2f ms CPU" % median(results["tunewell"]["json_page_ms"]))
 
 
@@ -732,7 +734,7 @@ def section(results):
         "curl: %.0f" % (size_mb / curl_dl * 1000), "", "", "%.2f × curl" % (curl_dl / tw_dl),
         "≥ 0.95", curl_dl / tw_dl >= 0.95)
     page = median(t["json_page_ms"])
-    row("JSON search page, parse + 250 reads (ms of CPU)", "%.2f" % page, "", "", "", "",
+    row("JSON search page, read into 50 track rows (ms of CPU)", "%.2f" % page, "", "", "", "",
         "≤ 1.0", page <= 1.0)
     large = results["large"]
     empty = median(large["empty"]["startup_ms"])
