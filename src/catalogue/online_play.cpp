@@ -61,35 +61,6 @@ bool stops_the_queue(net::Failure failure) {
   return failure == net::Failure::unreachable || failure == net::Failure::timed_out;
 }
 
-// Resolves and opens the link of `rid` for the play intent `ticket`, then
-// `done(opened, failure)` says whether the track can play (`failure` says why
-// not). `done` never runs when the intent was superseded meanwhile: then
-// nothing is opened, or what was opened is closed, never played.
-void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
-                  core::Intent::Ticket ticket, std::function<void(bool, net::Failure)> done) {
-  resolve_play_link(
-      ui, state, rid,
-      [&ui, &state, ticket, done = std::move(done)](std::string link, net::Failure failure) {
-        if (!state.core.intents().play.current(ticket)) return;
-        media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
-        if (link.empty()) {
-          // Nothing to open: the track that played is closed all the same.
-          media.open(link);
-          done(false, failure);
-          return;
-        }
-        // A newer open meanwhile cancels this one (`done` never runs); a newer
-        // intent that has not opened anything yet leaves it stale: closed.
-        media.open_stream(link, while_alive(ui, [&ui, &state, ticket, done, failure](bool opened) {
-                            if (!state.core.intents().play.current(ticket)) {
-                              if (opened) ui.media_player(units::kMediaPlayer).close();
-                              return;
-                            }
-                            done(opened, failure);
-                          }));
-      });
-}
-
 // Plays the opened track of `row` of `source`: the sound, its lyric, then (with
 // `picture_step`) its cover, then the bars, timers and texts; `started` runs
 // last. Stops wherever the intent was superseded meanwhile.
@@ -187,6 +158,31 @@ void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::stri
                           state.play_link = play.link;
                           done(std::move(play.link), play.failure);
                         }));
+}
+
+void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
+                  core::Intent::Ticket ticket, std::function<void(bool, net::Failure)> done) {
+  resolve_play_link(
+      ui, state, rid,
+      [&ui, &state, ticket, done = std::move(done)](std::string link, net::Failure failure) {
+        if (!state.core.intents().play.current(ticket)) return;
+        media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
+        if (link.empty()) {
+          // Nothing to open: the track that played is closed all the same.
+          media.open(link);
+          done(false, failure);
+          return;
+        }
+        // A newer open meanwhile cancels this one (`done` never runs); a newer
+        // intent that has not opened anything yet leaves it stale: closed.
+        media.open_stream(link, while_alive(ui, [&ui, &state, ticket, done, failure](bool opened) {
+                            if (!state.core.intents().play.current(ticket)) {
+                              if (opened) ui.media_player(units::kMediaPlayer).close();
+                              return;
+                            }
+                            done(opened, failure);
+                          }));
+      });
 }
 
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source) {

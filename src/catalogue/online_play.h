@@ -33,6 +33,14 @@ void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::stri
 // now-playing text, state "暂停".
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source);
 
+// Resolves and opens the link of `rid` for the play intent `ticket`, then
+// `done(opened, failure)` says whether the track can play (`failure` says why
+// not). `done` never runs when the intent was superseded meanwhile: then
+// nothing is opened, or what was opened is closed, never played. A missing
+// link closes what played.
+void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
+                  std::uint64_t ticket, std::function<void(bool, net::Failure)> done);
+
 // Copies the selected row of tab list `source` to the end of the play queue
 // (its title is song " - " singer) and shows the queue's page. Nothing
 // without a selected row. Plays nothing.

@@ -114,34 +114,16 @@ void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const K
   const std::string entry = text::utf8_to_gbk(track->title);
   const std::string picture = text::utf8_to_gbk(track->picture);
   const long long position = number_of(s, "track.position", 0);
-  const auto current = [&state, ticket] { return state.core.intents().play.current(ticket); };
-  catalogue::resolve_play_link(
-      ui, state, rid,
-      [&ui, &state, ticket, current, rid, entry, picture, position](std::string link,
-                                                                    net::Failure) {
-        if (!current()) return;
-        if (link.empty()) {
-          state.core.intents().play.finish(ticket);
-          return;
-        }
-        ui.media_player(u::kMediaPlayer)
-            .open_stream(
-                link, catalogue::while_alive(ui, [&ui, &state, ticket, current, rid, entry, picture,
-                                                  position](bool opened) {
-                  if (!current()) {
-                    if (opened) ui.media_player(u::kMediaPlayer).close();
-                    return;
-                  }
-                  state.core.intents().play.finish(ticket);
-                  if (!opened || !wait_paused(ui, state, core::TrackSource::queue, entry, position))
-                    return;
-                  catalogue::show_online_lyric(
-                      ui, state, rid, ticket, [&ui, &state, picture, ticket] {
-                        catalogue::show_cover(ui, state, picture, ticket, [&ui] {
-                          ui.set_number(u::kLyricSecondsTimer, Prop::interval, kLyricTickMs);
-                        });
-                      });
-                }));
+  catalogue::open_link_of(
+      ui, state, rid, ticket,
+      [&ui, &state, ticket, rid, entry, picture, position](bool opened, net::Failure) {
+        state.core.intents().play.finish(ticket);
+        if (!opened || !wait_paused(ui, state, core::TrackSource::queue, entry, position)) return;
+        catalogue::show_online_lyric(ui, state, rid, ticket, [&ui, &state, picture, ticket] {
+          catalogue::show_cover(ui, state, picture, ticket, [&ui] {
+            ui.set_number(u::kLyricSecondsTimer, Prop::interval, kLyricTickMs);
+          });
+        });
       });
 }
 

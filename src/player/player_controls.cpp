@@ -241,12 +241,7 @@ void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
   // While a track's link or stream is on its way nothing is open yet: a tick
   // would take the empty player for an ended track and move on, superseding
   // the user's pick.
-  if (ticking_ || media(ui).opening() || state.core.intents().play.pending()) return;
-  ticking_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{ticking_};
+  if (media(ui).opening() || state.core.intents().play.pending()) return;
   long long position_ms = media(ui).position_ms();  // -1 while nothing is open
   long long seconds = position_ms / 1000;           // truncated: -1 gives 0
   long long length = media(ui).length_seconds();

@@ -47,10 +47,6 @@ class PlayTimer {
  private:
   std::string waiting_file_;  // the medium the ticks below were counted for
   int ticks_without_length_ = 0;
-  // A tick that starts the next track waits for its link while the window
-  // serves events; the ticks that come meanwhile do nothing, or a slow
-  // service would see a new request every second, each superseding the last.
-  bool ticking_ = false;
 };
 
 // Position change of the seek bar: plays from there (seconds), state unchanged.
