@@ -84,10 +84,18 @@ TEST_F(LocalMusicTest, ChoosesAFolderThatTheNextStartRemembers) {
   ASSERT_NO_FATAL_FAILURE(start_player());
 
   click(on_main(mw::kFolderPicture));
-  ASSERT_TRUE(player_->wait_window("浏览文件夹", 5s)) << "no folder chooser";
-  // The chooser's path box (Alt+F), then Enter for its OK button.
-  press_keys("alt+f ctrl+a");
-  ASSERT_TRUE(paste_text(folder.string())) << "the chooser did not take the path";
+  const std::optional<WindowId> chooser = player_->wait_window("浏览文件夹", 5s);
+  ASSERT_TRUE(chooser) << "no folder chooser";
+  ASSERT_TRUE(poll_until([&] { return window_viewable(*chooser); }, 5s)) << "chooser not shown";
+  // The chooser's path box (Alt+F), then Enter for its OK button. A slow
+  // (sanitized) player may map the chooser before it takes keys, so the keys
+  // go again until the paste is taken; Ctrl+A makes a second paste replace.
+  const auto enter_path = [&] {
+    run_command("xdotool windowfocus --sync " + std::to_string(*chooser));
+    press_keys("alt+f ctrl+a");
+    return paste_text(folder.string(), 3s);
+  };
+  ASSERT_TRUE(poll_until(enter_path, 15s, 0ms)) << "the chooser did not take the path";
   press_keys("Return");
   ASSERT_TRUE(poll_until([&] { return read_file(settings_file()) == settings_naming(folder); }, 5s))
       << "settings file: " << read_file(settings_file());
