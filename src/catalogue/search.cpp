@@ -35,11 +35,15 @@ void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
   const core::Intent::Ticket ticket = step->ticket;
   net::fetch_text_async(
       {.url = url}, while_alive(ui, [&ui, &state, ticket, first, url, keyword](net::Result reply) {
-        // A newer search or page was asked for meanwhile: this reply is dropped.
-        if (!state.core.finish_search(ticket)) return;
         const auto tracks = json::read_track_rows(net::url_decode(reply.body), "data.list");
+        const bool failed = !reply.ok() || !tracks;
+        const core::PageOutcome outcome = failed            ? core::PageOutcome::failed
+                                          : tracks->empty() ? core::PageOutcome::empty
+                                                            : core::PageOutcome::rows;
+        // A newer search or page was asked for meanwhile: this reply is dropped.
+        if (!state.core.finish_search(ticket, outcome)) return;
         const int added = tracks ? append_track_rows(ui, units::kSearchList, *tracks) : 0;
-        if (!reply.ok() || !tracks)
+        if (failed)
           show_status(ui, failure_text(url, reply.failure));
         else if (first && added == 0)
           show_status(ui, not_found_text(keyword));

@@ -36,9 +36,16 @@ std::optional<SearchStep> Core::begin_search() {
   return step;
 }
 
-bool Core::finish_search(Intent::Ticket ticket) {
+bool Core::finish_search(Intent::Ticket ticket, PageOutcome outcome) {
   intents_.search.finish(ticket);
-  return intents_.search.current(ticket);
+  if (!intents_.search.current(ticket)) return false;
+  if (search_.page == 1 && outcome != PageOutcome::rows) {
+    search_.page = 0;
+    search_.load_more = false;
+  } else if (outcome == PageOutcome::failed) {
+    --search_.page;
+  }
+  return true;
 }
 
 int Core::listen(Listener listener) {

@@ -50,8 +50,10 @@ class Core {
   // after the last one. Nothing while a "load more" would wait behind a page
   // still on its way. The step's ticket supersedes any search pending.
   std::optional<SearchStep> begin_search();
-  // The reply of `ticket` came: true when it is still the latest, to be shown.
-  bool finish_search(Intent::Ticket ticket);
+  // The reply of `ticket` came with `outcome`: true when it is still the
+  // latest, to be shown. A first page that failed or found nothing leaves the
+  // next search a new one, and a later page that failed is asked again.
+  bool finish_search(Intent::Ticket ticket, PageOutcome outcome);
   // The keyword changed (or a search from a list starts): a new list next.
   void restart_search() { search_.load_more = false; }
 

@@ -11,6 +11,9 @@ struct SearchSession {
   bool load_more = false;
 };
 
+// What a page's reply brought.
+enum class PageOutcome { rows, empty, failed };
+
 // One page to ask for, as SearchSession's rules decide it.
 struct SearchStep {
   int page = 0;

@@ -3,12 +3,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <vector>
 
 #include "desktop/controls.h"
 #include "desktop/focus_frame.h"
 #include "desktop/main_window.h"
+#include "program/texts.h"
 #include "program/units.h"
 #include "shell/events.h"
 
@@ -104,6 +107,17 @@ struct Keyboard::Impl final : QObject {
     QCoreApplication::sendEvent(box, &copy);
   }
 
+  // The box's hint is selected when it gets the focus, so that typing, a
+  // paste or an input method replaces it rather than joining it. After the
+  // focus event: a click places the cursor once the box has the focus.
+  void select_hint(QLineEdit* box) {
+    if (!box) return;
+    QTimer::singleShot(0, box, [this, box] {
+      if (box->hasFocus() && ui.text(u::kSearchBox, Prop::caption) == shell::texts::kSearchHint)
+        box->selectAll();
+    });
+  }
+
   // True when the key was the window's rather than the focused control's.
   bool key(QKeyEvent* e) {
     const UnitRef unit = focused();
@@ -185,6 +199,7 @@ struct Keyboard::Impl final : QObject {
       const bool by_keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                                reason == Qt::ShortcutFocusReason;
       if (frame) frame->follow(by_keyboard && unit_of(widget) != 0 ? widget : nullptr);
+      if (widget == unit_widget(u::kSearchBox)) select_hint(qobject_cast<QLineEdit*>(widget));
       return false;
     }
     // Keys travel up from the focused control; act on them once, where they start.

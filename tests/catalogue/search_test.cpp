@@ -160,7 +160,9 @@ TEST_F(Search, AnEmptyListAddsNoRowsAndANewSearchLeavesTheListEmpty) {
   EXPECT_EQ(ui->row_count(units::kSearchList), 0);
 }
 
-TEST_F(Search, AFailedOrBrokenReplyStillAdvancesModeAndPage) {
+// A first page that failed or found nothing leaves the mode at "搜索": Enter
+// again retries page 1 instead of asking for a page 2 of nothing.
+TEST_F(Search, AFailedOrEmptyFirstPageIsAskedAgainByTheNextEnter) {
   struct Case {
     const char* what;
     Reply reply;
@@ -173,6 +175,7 @@ TEST_F(Search, AFailedOrBrokenReplyStillAdvancesModeAndPage) {
       {"not JSON", Reply::text("<html>busy</html>")},
       {"no data.list", Reply::text(R"({"code":200,"data":{"total":"0"}})")},
       {"cut half-way", cut},
+      {"no rows", Reply::text(search_page_json(1, 0))},
   };
   for (const auto& c : cases) {
     server.clear_requests();
@@ -180,10 +183,25 @@ TEST_F(Search, AFailedOrBrokenReplyStillAdvancesModeAndPage) {
     type_keyword(c.what);
     press_enter();
     EXPECT_EQ(ui->row_count(units::kSearchList), 0) << c.what;
-    EXPECT_EQ(mode(), "加载更多") << c.what;
+    EXPECT_EQ(mode(), "搜索") << c.what;
     press_enter();
-    EXPECT_EQ(sent_pages(), (std::vector<std::string>{"1", "2"})) << c.what;
+    EXPECT_EQ(sent_pages(), (std::vector<std::string>{"1", "1"})) << c.what;
   }
+}
+
+// A later page that failed is asked again, not skipped.
+TEST_F(Search, AFailedLaterPageIsAskedAgain) {
+  type_keyword("abc");
+  press_enter();
+  server.set_handler([](const RecordedRequest&) { return Reply::text("busy", 503); });
+  press_enter();
+  EXPECT_EQ(ui->row_count(units::kSearchList), 50);
+  server.set_handler([this](const RecordedRequest& r) {
+    return Reply::text(search_page_json(std::stoi(query_value(r.target(), "pageNo")), 50));
+  });
+  press_enter();
+  EXPECT_EQ(sent_pages(), (std::vector<std::string>{"1", "2", "2"}));
+  EXPECT_EQ(ui->row_count(units::kSearchList), 100);
 }
 
 TEST_F(Search, ADeadServerLeavesTheWindowWorking) {
@@ -192,7 +210,7 @@ TEST_F(Search, ADeadServerLeavesTheWindowWorking) {
   press_enter();
   press_enter();
   EXPECT_EQ(ui->row_count(units::kSearchList), 0);
-  EXPECT_EQ(state.core.search().page, 2);
+  EXPECT_EQ(state.core.search().page, 0) << "each retry asks the first page";
   EXPECT_TRUE(ui->window_exists(units::kMainWindowId));
 }
 

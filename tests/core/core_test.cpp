@@ -37,9 +37,10 @@ TEST(Intent, OnlyTheLatestTicketIsWantedAndOnlyItsAnswerEndsTheWait) {
 }
 
 // A user's searches, one letter each: 's' searches (Enter), 'e' edits the
-// keyword, 'r' is the reply to the latest page, 'o' the reply to the one
-// before it (dropped). Each step's outcome: the page asked for ("1+" when a
-// new list starts, "-" when nothing is sent), or for replies whether they show.
+// keyword, 'r' is the reply with rows to the latest page, 'n' a reply without
+// rows, 'f' a failed reply, 'o' the reply to the page before the latest
+// (dropped). Each step's outcome: the page asked for ("1+" when a new list
+// starts, "-" when nothing is sent), or for replies whether they show.
 struct SearchCase {
   const char* what;
   const char* steps;
@@ -66,10 +67,18 @@ std::vector<std::string> run_searches(const char* steps) {
         c.restart_search();
         break;
       case 'r':
-        out.push_back(c.finish_search(sent.back()) ? "shown" : "dropped");
+      case 'n':
+      case 'f': {
+        const auto outcome = *s == 'r'   ? core::PageOutcome::rows
+                             : *s == 'n' ? core::PageOutcome::empty
+                                         : core::PageOutcome::failed;
+        out.push_back(c.finish_search(sent.back(), outcome) ? "shown" : "dropped");
         break;
+      }
       case 'o':
-        out.push_back(c.finish_search(sent.at(sent.size() - 2)) ? "shown" : "dropped");
+        out.push_back(c.finish_search(sent.at(sent.size() - 2), core::PageOutcome::rows)
+                          ? "shown"
+                          : "dropped");
         break;
     }
   }
@@ -85,6 +94,11 @@ TEST(Search, PagesFollowTheRulesOfTheLatestIntent) {
       {"a pending page superseded by a new list",
        "srsesor",
        {"1+", "shown", "2", "1+", "dropped", "shown"}},
+      // A retry after nothing was found or the service failed asks page 1 again.
+      {"a search that found nothing, retried", "sns", {"1+", "shown", "1+"}},
+      {"a first page that failed, retried", "sfs", {"1+", "shown", "1+"}},
+      {"a later page that failed, retried", "srsfs", {"1+", "shown", "2", "shown", "2"}},
+      {"a later page came back empty", "srsns", {"1+", "shown", "2", "shown", "3"}},
   };
   for (const SearchCase& c : cases) EXPECT_EQ(run_searches(c.steps), c.outcomes) << c.what;
 }

@@ -87,5 +87,16 @@ TEST_F(KeyboardTest, PlaysPausesSeeksSearchesQueuesAndHidesWithKeysAlone) {
       << "Esc did not hide the window";
 }
 
+// A first-time user clicks into the box that shows its hint and types: the
+// typing replaces the hint rather than joining it.
+TEST_F(KeyboardTest, TypingIntoTheHintReplacesIt) {
+  ASSERT_NO_FATAL_FAILURE(start_player());
+  click(on_main(mw::kSearchBox));
+  const std::size_t mark = log_mark();
+  ASSERT_TRUE(type_keys("Kite"));
+  press_keys("Return");
+  EXPECT_TRUE(wait_request(mark, search_request("Kite", 1))) << service_log();
+}
+
 }  // namespace
 }  // namespace e2e
