@@ -37,6 +37,19 @@ int current_page(shell::Runtime& ui) {
   return static_cast<int>(ui.number(u::kPages, Prop::current_index));
 }
 
+// The list that play, pause, next and previous act on: the playing track's
+// own, whatever page is on show; with nothing started, the page on show.
+int playing_page(shell::Runtime& ui, const shell::ProgramState& state) {
+  switch (state.core.now().source) {
+    case core::TrackSource::local:
+      return kLocalPage;
+    case core::TrackSource::queue:
+      return kQueuePage;
+    default:
+      return current_page(ui);
+  }
+}
+
 int selected_entry(shell::Runtime& ui) {
   return static_cast<int>(ui.number(u::kLocalList, Prop::current_index));
 }
@@ -154,7 +167,7 @@ void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state) {
-  switch (current_page(ui)) {
+  switch (playing_page(ui, state)) {
     case kLocalPage:
       play_pause_continue_local(ui, state);
       break;
@@ -185,7 +198,7 @@ void play_local_entry(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void next_track(shell::Runtime& ui, shell::ProgramState& state) {
-  int page = current_page(ui);
+  int page = playing_page(ui, state);
   if (page == kQueuePage) {
     const int rows = static_cast<int>(state.core.queue().size());
     if (rows == 0) return;
@@ -213,7 +226,7 @@ void next_track(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
-  int page = current_page(ui);
+  int page = playing_page(ui, state);
   if (page == kQueuePage) {
     const int rows = static_cast<int>(state.core.queue().size());
     if (rows == 0) return;

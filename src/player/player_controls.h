@@ -1,12 +1,10 @@
 #pragma once
 // The player bar: play, pause and continue, next and previous with wrap-around,
 // the once-a-second progress tick with the end-of-track advance, seeking and the
-// volume. The current track is the selected entry of the list on the current
-// page of 高级选择夹1 (page 0 the local list, page 1 the play queue); the player
-// state is the caption of the hidden button 播放: "播放" before the first start,
-// "暂停" while playing, "继续" while paused. All calls run on the UI thread and
-// block for the media commands; an online track's link request and stream
-// are waited for while the window serves events.
+// volume. The current track is the selected entry of the playing track's list
+// (page 0 of 高级选择夹1 the local list, page 1 the play queue); what plays,
+// and whether it is paused, is the core's. All calls run on the window thread
+// and return at once; an online track's link and stream open in the background.
 #include <string>
 
 #include "program/program_state.h"
@@ -19,7 +17,8 @@ namespace player {
 // caller's business.
 void start_local_playback(shell::Runtime& ui, shell::ProgramState& state);
 
-// Play / pause / continue on the current page, by the player state.
+// Play / pause / continue of the playing track's list (with nothing started,
+// the current page's), by the player state.
 void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state);
 
 // The two picture buttons: play_pause_continue, then the buttons swap.
@@ -29,8 +28,8 @@ void pause_button_clicked(shell::Runtime& ui, shell::ProgramState& state);
 // Double-click in the local list: plays the selected entry.
 void play_local_entry(shell::Runtime& ui, shell::ProgramState& state);
 
-// The next / previous entry of the current page's list, wrapping around;
-// nothing at all on an empty list.
+// The next / previous entry of the playing track's list (with nothing
+// started, the current page's), wrapping around; nothing on an empty list.
 void next_track(shell::Runtime& ui, shell::ProgramState& state);
 void previous_track(shell::Runtime& ui, shell::ProgramState& state);
 

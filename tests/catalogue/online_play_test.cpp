@@ -139,6 +139,34 @@ TEST_F(OnlinePlay, QueueDoubleClickShowsTheCoverThenPlaysAudiblyWithLyricAndCove
   media.close();
 }
 
+// The local page on show does not take next, previous or pause away from a
+// queue track that plays.
+TEST_F(OnlinePlay, NextAndPauseFollowThePlayingTracksListNotThePageOnShow) {
+  select_row(units::kSearchList, 0);
+  act(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
+  act(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
+  select_row(units::kQueueList, 0);
+  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  ASSERT_EQ(state.core.now().source, core::TrackSource::queue);
+  ui->set_number(units::kPages, Prop::current_index, 0);
+  requests_since_last();
+
+  act(units::kNextButton, shell::kButtonClicked);
+  EXPECT_EQ(ui->number(units::kQueueList, Prop::current_index), 1);
+  EXPECT_EQ(
+      requests_since_last(),
+      (std::vector<std::string>{"/api/music/link", "/newh5/singles/songinfoandlrc", "/cover/"}));
+  EXPECT_EQ(state.core.playback(), core::Playback::playing);
+  act(units::kPreviousButton, shell::kButtonClicked);
+  EXPECT_EQ(ui->number(units::kQueueList, Prop::current_index), 0);
+  EXPECT_EQ(state.core.now().source, core::TrackSource::queue);
+
+  act(units::kPauseButton, shell::kButtonClicked);
+  EXPECT_EQ(state.core.playback(), core::Playback::paused);
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "暂停播放：X - Y");
+  ui->media_player(units::kMediaPlayer).close();
+}
+
 TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
   show_tab(0);
   select_row(units::kSearchList, 0);
