@@ -158,6 +158,8 @@ void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   const std::string entry = selected < 0 ? std::string() : ui.list_text(u::kLocalList, selected);
   catalogue::begin_local_play(state);
   catalogue::begin_track(ui);
+  // A local file brings no picture: the last online track's cover goes.
+  ui.set_bytes(u::kSingerPicture, Prop::picture, "");
   load_local_lyrics(ui, state);
   choose_lyric_timer(ui, state);
   catalogue::finish_track(ui, state, core::TrackSource::local, entry, std::nullopt);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/local_tracks.h"
 #include "catalogue/lyric.h"
 #include "catalogue/online_play.h"
 #include "catalogue_harness.h"
@@ -164,6 +165,24 @@ TEST_F(OnlinePlay, NextAndPauseFollowThePlayingTracksListNotThePageOnShow) {
   act(units::kPauseButton, shell::kButtonClicked);
   EXPECT_EQ(state.core.playback(), core::Playback::paused);
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "暂停播放：X - Y");
+  ui->media_player(units::kMediaPlayer).close();
+}
+
+// A local file without a picture shows the placeholder, not the cover of the
+// online track before it (nor hands that cover to MPRIS).
+TEST_F(OnlinePlay, ALocalTrackAfterAnOnlineOneKeepsNoCover) {
+  select_row(units::kSearchList, 0);
+  act(units::kSearchList, shell::kDoubleClick, {5, 5, 0});
+  select_row(units::kQueueList, 0);
+  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  ASSERT_FALSE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
+
+  catalogue::add_local_track(*ui, state, (music.path() / "Z.mp3").string(), "Z");
+  ui->set_number(units::kPages, Prop::current_index, 0);
+  select_row(units::kLocalList, 0);
+  act(units::kLocalList, shell::kListItemDoubleClicked);
+  EXPECT_EQ(state.core.now().source, core::TrackSource::local);
+  EXPECT_TRUE(ui->bytes(units::kSingerPicture, Prop::picture).empty());
   ui->media_player(units::kMediaPlayer).close();
 }
 

@@ -363,14 +363,14 @@ TEST_F(PlayerControlsTest, TheQueuePageSharesTheState) {
   EXPECT_EQ(playback(), core::Playback::paused);
   EXPECT_EQ(caption(u::kNowPlayingLabel), "暂停播放：第一首 - 歌手");
 
-  // Continued from the local page, the text names the local entry.
+  // Continued from the local page, the queue track goes on and the text names it.
   show_page(0);
   select_entry(0);
   click(u::kPauseButton);
   EXPECT_FALSE(media().paused());
   EXPECT_EQ(playing(), files.url("/r1.mp3"));
   EXPECT_EQ(playback(), core::Playback::playing);
-  EXPECT_EQ(caption(u::kNowPlayingLabel), "正在播放：本地 - 歌");
+  EXPECT_EQ(caption(u::kNowPlayingLabel), "正在播放：第一首 - 歌手");
 
   // Next and previous wrap on the queue too.
   show_page(1);
