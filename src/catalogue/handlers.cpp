@@ -34,11 +34,13 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   // The charts load once the windows show: the start-up handler returns at
   // once, and each list says it is loading until its reply arrives.
   const std::weak_ptr<DownloadQueue> alive = downloads;
-  bind(HandlerId::load_charts, [rt, alive](const EventArgs&) {
-    platform::post_to_window([rt, alive] {
-      if (!alive.expired()) load_charts(*rt);
+  bind(HandlerId::load_charts, [rt, st, alive](const EventArgs&) {
+    platform::post_to_window([rt, st, alive] {
+      if (!alive.expired()) load_charts(*rt, *st);
     });
   });
+  bind(HandlerId::tab_clicked,
+       [rt, st](const EventArgs& args) { chart_tab_clicked(*rt, *st, args.a); });
   bind(HandlerId::search_box_key,
        [rt, st](const EventArgs& args) { search_box_key(*rt, *st, args.a); });
   bind(HandlerId::search_button_clicked,

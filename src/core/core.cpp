@@ -48,6 +48,12 @@ bool Core::finish_search(Intent::Ticket ticket, PageOutcome outcome) {
   return true;
 }
 
+bool Core::retry_chart(Chart chart) {
+  if (charts_[chart] != ChartState::failed) return false;
+  charts_[chart] = ChartState::loading;
+  return true;
+}
+
 int Core::listen(Listener listener) {
   listeners_.emplace(++next_listener_, std::move(listener));
   return next_listener_;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/charts.h"
 #include "core/intent.h"
 #include "core/now_playing.h"
 #include "core/play_queue.h"
@@ -57,6 +58,13 @@ class Core {
   // The keyword changed (or a search from a list starts): a new list next.
   void restart_search() { search_.load_more = false; }
 
+  // How far each chart has come; a chart asked for is loading until its reply.
+  ChartState chart(Chart chart) const { return charts_[chart]; }
+  void set_chart(Chart chart, ChartState state) { charts_[chart] = state; }
+  // A click on the chart's tab: true (and now loading) when it failed before
+  // and is to be asked again.
+  bool retry_chart(Chart chart);
+
   // `listener` runs after every change of what plays; the number it returns
   // takes it off again.
   int listen(Listener listener);
@@ -70,6 +78,7 @@ class Core {
   PlayQueue queue_;
   Intents intents_;
   SearchSession search_;
+  Charts charts_;
   std::map<int, Listener> listeners_;
   int next_listener_ = 0;
 };

@@ -30,6 +30,7 @@ enum class HandlerId : std::uint16_t {
   load_charts,        // both chart lists, one after the other
 
   // Search and charts.
+  tab_clicked,  // a click on a right-hand tab: a failed chart is asked again
   search_box_key,
   search_button_clicked,
   result_list_popup,

@@ -118,6 +118,7 @@ WindowTemplate build() {
        .kind = UnitKind::tab_control,
        .design_name = u8"选择夹1",
        .rect = {288, 56, 584, 480},
+       .events = {{kTabClicked, H::tab_clicked}},
        .font = {kListFont, 13},
        .pages = {u8"搜索", u8"抖音热歌榜", u8"酷我飙升榜"}},
       {.id = kColumnHeading.unit,

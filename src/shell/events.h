@@ -15,6 +15,7 @@ enum class EditEvent : int {};
 enum class ListEvent : int {};  // list box
 enum class BarEvent : int {};   // slim bar
 enum class MenuEvent : int {};  // menu item
+enum class TabEvent : int {};   // tab and page control
 
 inline constexpr CommonEvent kLeftDown{-1};
 inline constexpr CommonEvent kLeftUp{-2};
@@ -40,6 +41,7 @@ inline constexpr EditEvent kEditChanged{0};
 inline constexpr ListEvent kListItemDoubleClicked{1};
 inline constexpr BarEvent kBarPositionChanged{0};
 inline constexpr MenuEvent kMenuSelected{0};
+inline constexpr TabEvent kTabClicked{0};  // argument: the page clicked, in `a`
 
 // Any one event id: its family and its number.
 class EventId {
@@ -52,10 +54,11 @@ class EventId {
   constexpr EventId(ListEvent e) : EventId(Family::list, e) {}
   constexpr EventId(BarEvent e) : EventId(Family::bar, e) {}
   constexpr EventId(MenuEvent e) : EventId(Family::menu, e) {}
+  constexpr EventId(TabEvent e) : EventId(Family::tab, e) {}
   constexpr bool operator==(const EventId&) const = default;
 
  private:
-  enum class Family { common, window, timer, button, edit, list, bar, menu };
+  enum class Family { common, window, timer, button, edit, list, bar, menu, tab };
   template <class E>
   constexpr EventId(Family family, E e) : family_(family), number_(static_cast<int>(e)) {}
   Family family_;

@@ -16,6 +16,10 @@ TabControl::TabControl(QWidget* parent, const QStringList& pages, int strip_heig
   for (const QString& caption : pages) bar_->addTab(caption);
   pages_.resize(static_cast<std::size_t>(pages.size()));
   QObject::connect(bar_, &QTabBar::currentChanged, this, [this](int page) { show_page(page); });
+  // Every click, also on the page already shown: a page may act on it.
+  QObject::connect(bar_, &QTabBar::tabBarClicked, this, [this](int page) {
+    if (host_ && page >= 0) host_->unit_event(ref_, kTabClicked, {page});
+  });
 }
 
 void TabControl::add_to_page(int page, QWidget* unit) {

@@ -2,6 +2,9 @@
 // loopback server standing in for Kuwo's chart endpoint.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,54 @@ TEST_F(Charts, AnUnreachableEndpointSaysSoInBothChartsAndTheProgramStarts) {
   select_row(units::kChartSoaringList, 0);
   act(units::kChartSoaringList, shell::kDoubleClick);
   EXPECT_EQ(ui->row_count(units::kQueueList), 0);
+}
+
+// A real click on tab `page` of the right-hand tab control, posted to its strip.
+void post_tab_click(int page) {
+  const QString name =
+      QStringLiteral("unit_") +
+      QStringLiteral("%1").arg(units::kTabs.unit, 8, 16, QLatin1Char('0')).toUpper();
+  QTabBar* strip = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* tabs = top->findChild<QWidget*>(name))
+      strip = tabs->findChild<QTabBar*>(QStringLiteral("tab_strip"));
+  ASSERT_NE(strip, nullptr);
+  const QPointF at = strip->tabRect(page).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    QCoreApplication::postEvent(
+        strip, new QMouseEvent(type, at, strip->mapToGlobal(at), Qt::LeftButton,
+                               type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                               Qt::NoModifier));
+}
+
+// Charts that failed at start are asked again by a click on their tab, once
+// per click however often it is clicked while the reply is on its way; a
+// chart shown is not asked again.
+TEST_F(Charts, AChartThatFailedAtStartIsAskedAgainWhenItsTabIsClicked) {
+  start(catalogue_test::dead_base(), catalogue_test::dead_base(), catalogue_test::dead_base());
+  ASSERT_EQ(rows(units::kChartSoaringList), status_only("无法连接服务：127.0.0.1"));
+  serve_charts(3);
+  setenv("TUNEWELL_KUWO_WEB_BASE", server.base_url().c_str(), 1);
+  const auto asked = [this] {
+    std::vector<std::string> bangs;
+    for (const auto& r : server.requests()) bangs.push_back(bang_of(r));
+    return bangs;
+  };
+
+  post_tab_click(2);
+  post_tab_click(2);
+  settle();
+  EXPECT_EQ(asked(), std::vector<std::string>{"93"});
+  EXPECT_EQ(rows(units::kChartSoaringList).size(), 3u);
+  EXPECT_EQ(rows(units::kChartDouyinList), status_only("无法连接服务：127.0.0.1"));
+  post_tab_click(1);
+  settle();
+  post_tab_click(0);
+  post_tab_click(1);
+  post_tab_click(2);
+  settle();
+  EXPECT_EQ(asked(), (std::vector<std::string>{"93", "158"}));
+  EXPECT_EQ(rows(units::kChartDouyinList).size(), 3u);
 }
 
 TEST_F(Charts, ARefusedReplyLeavesItsChartEmptyABrokenOneSaysSoAndTheOtherLoads) {
