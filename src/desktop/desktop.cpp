@@ -8,6 +8,7 @@
 #include "desktop/controls.h"
 #include "desktop/keyboard.h"
 #include "desktop/mpris.h"
+#include "desktop/quit_signals.h"
 #include "desktop/session.h"
 #include "desktop/single_instance.h"
 #include "desktop/tray_items.h"
@@ -78,8 +79,14 @@ struct Desktop::Impl {
     since_saved.start();
   }
 
+  void close() {
+    save(true);
+    ui.destroy_window(shell::units::kMainWindowId);
+  }
+
   shell::Runtime& ui;
   shell::ProgramState& state;
+  std::unique_ptr<QuitSignals> quit_signals;
   int full_width = 0;
   std::string saved;
   std::string saved_rest;  // `saved` without the position
@@ -111,12 +118,13 @@ void Desktop::start(const std::vector<std::string>& files) {
   d.mpris.start();
   d.restore();
   if (!files.empty()) open_files(d.ui, d.state, files);
-  // The close label ends the program: the session is written first.
+  // The close label ends the program: the session is written first. The
+  // desktop's signals to end (logout, Ctrl+C) end it the same way.
   d.ui.bind(shell::HandlerId::close_main, [&d](const shell::EventArgs&) {
-    d.save(true);
-    d.ui.destroy_window(shell::units::kMainWindowId);
+    d.close();
     return shell::HandlerResult();
   });
+  d.quit_signals = std::make_unique<QuitSignals>([&d] { d.close(); });
   QObject::connect(&d.save_timer, &QTimer::timeout, [&d] { d.save(); });
   d.save_timer.start(kSessionSaveMs);
   d.keyboard.start();

@@ -11,6 +11,7 @@
 #include "catalogue/charts.h"
 #include "main_window_fixture.h"
 #include "support/recording_server.h"
+#include "support/serve_events.h"
 
 namespace {
 
@@ -132,7 +133,8 @@ TEST_F(Charts, AnUnreachableEndpointSaysSoInBothChartsAndTheProgramStarts) {
   EXPECT_EQ(ui->row_count(units::kQueueList), 0);
 }
 
-// A real click on tab `page` of the right-hand tab control, posted to its strip.
+// A real click on tab `page` of the right-hand tab control, posted to its
+// strip; the caller serves it.
 void post_tab_click(int page) {
   const QString name =
       QStringLiteral("unit_") +
@@ -166,15 +168,18 @@ TEST_F(Charts, AChartThatFailedAtStartIsAskedAgainWhenItsTabIsClicked) {
 
   post_tab_click(2);
   post_tab_click(2);
+  testing_support::process_events();
   settle();
   EXPECT_EQ(asked(), std::vector<std::string>{"93"});
   EXPECT_EQ(rows(units::kChartSoaringList).size(), 3u);
   EXPECT_EQ(rows(units::kChartDouyinList), status_only("无法连接服务：127.0.0.1"));
   post_tab_click(1);
+  testing_support::process_events();
   settle();
   post_tab_click(0);
   post_tab_click(1);
   post_tab_click(2);
+  testing_support::process_events();
   settle();
   EXPECT_EQ(asked(), (std::vector<std::string>{"93", "158"}));
   EXPECT_EQ(rows(units::kChartDouyinList).size(), 3u);

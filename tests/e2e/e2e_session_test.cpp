@@ -1,8 +1,11 @@
 // A restart brings back the session: the play queue, the track and where it
 // was (paused, waiting for the user), the window's place and compact width and
 // the current tab, from session.conf beside 列表.ini.
+#include <signal.h>
+
 #include <cstdlib>
 
+#include "catalogue_harness.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -60,6 +63,30 @@ TEST_F(SessionTest, RestartRestoresQueueTrackPausedPositionWindowAndTab) {
   click(on_main(mw::kSingerPicture));
   ASSERT_TRUE(poll_until([&] { return main_rect().width == mw::kFullWidth; }, 5s));
   EXPECT_TRUE(row_shown(mw::kChart158List, 0, "chart-tab-back"));
+}
+
+// The desktop ends the player with a signal at logout (SIGTERM), when its
+// terminal goes (SIGHUP) or by Ctrl+C (SIGINT): each ends it as "X" does, the
+// session written with where the track was.
+TEST_F(SessionTest, EndingSignalsWriteTheSessionAsTheCloseButtonDoes) {
+  const std::filesystem::path long_track = scratch() / "Long Tide - Mira.mp3";
+  catalogue_test::make_mp3(long_track, catalogue_test::Mp3("", "", "", 30.0, 2));
+  const auto saved_position_ms = [&] {
+    const std::string text = testing_support::read_file(home() / "session.conf");
+    const auto at = text.find("track.position=");
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 15);
+  };
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    std::filesystem::remove(home() / "session.conf");
+    ASSERT_NO_FATAL_FAILURE(start_player({long_track.string()}));
+    ASSERT_TRUE(stream_is(false, 10s)) << "the file named at start does not play";
+    run_command("playerctl --player=tunewell position 12");
+    ASSERT_TRUE(poll_until([] { return player_position() >= 12.0; }, 5s)) << player_position();
+    ASSERT_EQ(kill(player_->pid(), signal), 0);
+    ASSERT_EQ(player_->wait_exit(20s), std::optional<int>(0)) << "signal " << signal;
+    EXPECT_GE(saved_position_ms(), 12000) << "signal " << signal;
+    EXPECT_LT(saved_position_ms(), 20000) << "signal " << signal;
+  }
 }
 
 }  // namespace
