@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto pieces = player::split_lyric_pieces(text);
   for (const auto& piece : pieces) player::piece_text(piece);
   const player::LyricTimeline timeline(pieces);
-  if (const auto second = player::position_seconds(p[1])) timeline.line_at(*second);
-  player::stamp_ms(p[1]);
+  if (const auto ms = player::stamp_ms(p[1])) timeline.line_at(*ms / 1000);
   player::offset_ms(p[1]);
   player::lyric_path_of(p[1]);
   return 0;

@@ -7,7 +7,6 @@
 
 #include "player/lyric_rules.h"
 #include "player/lyric_timeline.h"
-#include "player/time_text.h"
 #include "text/gbk.h"
 
 namespace {
@@ -29,8 +28,7 @@ void scan_at_position_change(benchmark::State& st) {
   const player::LyricTimeline timeline(pieces);
   long long second = 0;
   for (auto _ : st) {
-    auto at = player::position_seconds(player::position_text(second++ % 240));
-    auto line = timeline.line_at(at.value_or(-1));
+    auto line = timeline.line_at(second++ % 240);
     benchmark::DoNotOptimize(line);
   }
   st.counters["pieces"] = static_cast<double>(pieces.size());

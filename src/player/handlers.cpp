@@ -44,7 +44,7 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   bind(HandlerId::play_pause_continue, play_pause_continue);
   bind(HandlerId::next_track, next_track);
   bind(HandlerId::previous_track, previous_track);
-  bind_ui(HandlerId::seek_bar_changed, seek);
+  bind(HandlerId::seek_bar_changed, seek);
   bind_ui(HandlerId::volume_bar_changed, apply_volume);
   bind_ui(HandlerId::volume_button, volume_button);
   bind_ui(HandlerId::prepare_playback,

@@ -89,7 +89,16 @@ void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
     scan.line = position ? scan.timeline.line_at(*position) : std::nullopt;
     scan.position = position;
   }
-  if (!scan.line) return;
+  if (!scan.line) {
+    // Sought back before the first stamp of a track that plays: no line yet.
+    const std::optional<long long> ms = state.core.position_ms();
+    if (ms && *ms >= 0 && !scan.timeline.empty() && !scan.written.empty()) {
+      ui.set_text(u::kLyricLabel, Prop::caption, "");
+      scan.written.clear();
+      scan.label_after.clear();
+    }
+    return;
+  }
   std::string shown = ui.text(u::kLyricLabel, Prop::caption);
   // A line the label cannot hold byte for byte comes back in another form;
   // what it showed after our own write counts as showing the line.

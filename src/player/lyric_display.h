@@ -40,8 +40,8 @@ void lyric_position_moved(shell::Runtime& ui);
 long long lyric_follow_interval(shell::Runtime& ui, shell::UnitRef timer);
 
 // The two matching rules, each on its timer. A tick takes the position as
-// whole seconds and shows the line stamped at that second (the last such
-// piece wins); between stamps the previous line stays. Each rule reads the
+// whole seconds and shows the line in force there: that of the latest stamp
+// at or before it (the last such piece wins), so a seek shows its line at once. Each rule reads the
 // pieces again only when they have changed, and writes the label only when it
 // does not already show the line, so ticks between two lines cost almost
 // nothing.

@@ -91,19 +91,6 @@ std::optional<long long> offset_ms(std::string_view key) {
   return sign * *value;
 }
 
-std::optional<long long> position_seconds(std::string_view caption) {
-  bool negative = !caption.empty() && caption[0] == '-';
-  if (negative) caption.remove_prefix(1);
-  auto first = leading_number(caption, 1);
-  if (!first) return std::nullopt;
-  if (caption.empty()) return negative ? -*first : *first;
-  if (negative || caption[0] != ':') return std::nullopt;
-  caption.remove_prefix(1);
-  auto seconds = leading_number(caption, 2, 2);
-  if (!seconds || !caption.empty()) return std::nullopt;
-  return *first * 60 + *seconds;
-}
-
 LyricTimeline::LyricTimeline(const std::vector<std::string>& pieces) {
   long long offset = 0;
   for (const std::string& piece : pieces)
@@ -126,9 +113,9 @@ LyricTimeline::LyricTimeline(const std::vector<std::string>& pieces) {
 }
 
 std::optional<std::string> LyricTimeline::line_at(long long second) const {
-  auto it = lines_.find(second);
-  if (it == lines_.end()) return std::nullopt;
-  return it->second;
+  auto it = lines_.upper_bound(second);
+  if (it == lines_.begin()) return std::nullopt;
+  return std::prev(it)->second;
 }
 
 }  // namespace player

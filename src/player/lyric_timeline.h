@@ -18,9 +18,6 @@ std::optional<long long> stamp_ms(std::string_view key);
 // The shift an "offset:±ms" tag asks for; nullopt for any other key.
 std::optional<long long> offset_ms(std::string_view key);
 
-// A position caption ("03:07" or "187") as whole seconds; nullopt otherwise.
-std::optional<long long> position_seconds(std::string_view caption);
-
 class LyricTimeline {
  public:
   LyricTimeline() = default;
@@ -29,7 +26,9 @@ class LyricTimeline {
   // a stamp never show; neither does a stamp without text.
   explicit LyricTimeline(const std::vector<std::string>& pieces);
 
-  // The line of the last piece stamped at `second`; nullopt when none is.
+  // The line in force at `second`: that of the latest stamp at or before it
+  // (the last piece of that stamp); nullopt before the first stamp. A seek
+  // lands on its line at once, and a second the clock skipped loses nothing.
   std::optional<std::string> line_at(long long second) const;
   bool empty() const { return lines_.empty(); }
 

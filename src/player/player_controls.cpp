@@ -286,8 +286,14 @@ void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
     next_track(ui, state);
 }
 
-void seek(shell::Runtime& ui) {
-  media(ui).play(ui.number(u::kSeekBar, Prop::position) * 1000);
+void seek(shell::Runtime& ui, shell::ProgramState& state) {
+  const long long ms = ui.number(u::kSeekBar, Prop::position) * 1000;
+  media(ui).play(ms);
+  // The lyric follows the new place now, not at the next tick of the clock.
+  if (media(ui).position_ms() >= 0) {
+    state.core.set_position(ms);
+    lyric_position_moved(ui);
+  }
 }
 
 void apply_volume(shell::Runtime& ui) {

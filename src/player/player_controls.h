@@ -48,8 +48,9 @@ class PlayTimer {
   int ticks_without_length_ = 0;
 };
 
-// Position change of the seek bar: plays from there (seconds), state unchanged.
-void seek(shell::Runtime& ui);
+// Position change of the seek bar: plays from there (seconds), state
+// unchanged; the lyric line in force there shows at once.
+void seek(shell::Runtime& ui, shell::ProgramState& state);
 
 // Position change of the volume slider: the system volume in steps of five,
 // the mute button pressed exactly at the slider's minimum.

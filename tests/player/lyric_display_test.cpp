@@ -81,6 +81,29 @@ TEST_F(LyricDisplayTest, CommonLayoutFollowsMinutesAndSeconds) {
   EXPECT_EQ(caption(u::kLyricLabel), "第一行\r\n");
 }
 
+// A seek (bar, keys, MPRIS all move the bar) shows the line in force at the
+// new place before the play clock ticks again: the latest stamp at or before
+// it, or no line before the first stamp.
+TEST_F(LyricDisplayTest, ASeekShowsTheLineInForceThereAtOnce) {
+  make_mp3(music.path(), "song.mp3", 6500);
+  write_file(music.path() / "song.lrc", kCommonLayout);
+  start(music.str());
+  double_click_entry(0);
+  show_at(1, u::kLyricMinSecTimer);
+  ASSERT_EQ(caption(u::kLyricLabel), "第一行\r\n");
+  struct Seek {
+    long long second;
+    std::string line;
+  };
+  for (const Seek& seek :
+       {Seek{4, "第二行\r\n"}, Seek{2, "第一行\r\n"}, Seek{0, ""}, Seek{6, "第二行\r\n"}}) {
+    move_bar(u::kSeekBar, seek.second);
+    tick(u::kLyricMinSecTimer);
+    EXPECT_EQ(caption(u::kLyricLabel), seek.line) << "after a seek to " << seek.second << " s";
+  }
+  ui->media_player(u::kMediaPlayer).close();
+}
+
 TEST_F(LyricDisplayTest, TheProgramsOwnLayoutFollowsWholeSeconds) {
   make_mp3(music.path(), "歌 - 手.mp3", 4500);
   write_file(music.path() / "歌 - 手.lrc", "[1.50]one[3.25]three. [3.75]three again");

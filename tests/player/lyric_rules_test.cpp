@@ -147,7 +147,7 @@ TEST(LyricRules, PieceTextAndStamps) {
   }
 }
 
-TEST(LyricRules, OffsetTagsAndPositionCaptions) {
+TEST(LyricRules, OffsetTags) {
   for (const auto& [key, offset] : std::vector<std::pair<std::string, std::optional<long long>>>{
            {"offset:500", 500},
            {"offset:+500", 500},
@@ -160,22 +160,6 @@ TEST(LyricRules, OffsetTagsAndPositionCaptions) {
        }) {
     SCOPED_TRACE(key);
     EXPECT_EQ(player::offset_ms(key), offset);
-  }
-  for (const auto& [caption, second] :
-       std::vector<std::pair<std::string, std::optional<long long>>>{
-           {"00:00", 0},
-           {"03:07", 187},
-           {"100:00", 6000},
-           {"187", 187},
-           {"0", 0},
-           {"-1", -1},
-           {"", std::nullopt},
-           {"3:7", std::nullopt},
-           {"03:07.5", std::nullopt},
-           {"x", std::nullopt},
-       }) {
-    SCOPED_TRACE(caption);
-    EXPECT_EQ(player::position_seconds(caption), second);
   }
 }
 
@@ -210,14 +194,16 @@ TEST(LyricRules, FilesOfEveryLayout) {
        LyricRule::minute_second,
        {{0, std::nullopt},
         {1, gbk("第一\r\n")},
-        {2, std::nullopt},
-        {3, "repeat\r\n"},  // both stamps show the line; the last piece wins
+        {2, gbk("第一\r\n")},  // between stamps the line in force stays
+        {3, "repeat\r\n"},     // both stamps show the line; the last piece wins
         {7, "repeat\r\n"},
-        {65, "one digit\r\n"}}},
+        {40, "repeat\r\n"},  // a seek lands on the line in force
+        {65, "one digit\r\n"},
+        {600, "one digit\r\n"}}},
       {"the program's own layout: seconds with a fraction",
        "[1.5]first[3.25]second[3.75]third[12.3]Hi. there",
        LyricRule::seconds,
-       {{1, "first"}, {2, std::nullopt}, {3, "third"}, {12, "Hi. there"}}},
+       {{0, std::nullopt}, {1, "first"}, {2, "first"}, {3, "third"}, {12, "Hi. there"}}},
       {"artist tag first",
        "[ar:x][ti:y][00:01.00]a[00:02.00]b",
        LyricRule::seconds,
@@ -229,7 +215,7 @@ TEST(LyricRules, FilesOfEveryLayout) {
       {"offset shows lines sooner",
        "[offset:+1500][00:03.00]a[00:05.20]b",
        LyricRule::seconds,
-       {{1, "a"}, {3, "b"}, {5, std::nullopt}}},
+       {{1, "a"}, {3, "b"}, {5, "b"}}},
       {"negative offset shows lines later",
        "[00:01.00]a[offset:-2000]",
        LyricRule::seconds,
