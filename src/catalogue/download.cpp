@@ -2,6 +2,7 @@
 
 #include "catalogue/completion.h"
 #include "catalogue/download_queue.h"
+#include "catalogue/status_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -91,7 +92,7 @@ void remove_stale_partial_files(std::string_view folder) {
   }
 }
 
-void download_track(shell::Runtime& ui, DownloadQueue& queue) {
+void download_track(shell::Runtime& ui, shell::ProgramState& state, DownloadQueue& queue) {
   const auto list = current_tab_list(ui);
   if (!list) return;
   const int row = selected_row(ui, *list);
@@ -99,11 +100,11 @@ void download_track(shell::Runtime& ui, DownloadQueue& queue) {
   const TrackToSave track{ui.cell(*list, row, kColumnRid), ui.cell(*list, row, kColumnSong),
                           ui.cell(*list, row, kColumnSinger)};
   // The queue outlives every dialog the runtime shows: it goes with the bindings.
-  choose_music_folder(ui, [&ui, &queue, track](const std::string& folder) {
+  choose_music_folder(ui, [&ui, &state, &queue, track](const std::string& folder) {
     const std::string file =
         path_in_folder(folder, track_file_name(track.song, track.singer, ".mp3"));
     if (file.empty()) {
-      ui.set_text(units::kNowPlayingLabel, Prop::caption,
+      show_status(ui, state,
                   std::string(shell::texts::kDownloadFailed) + track.song + " - " + track.singer);
       return;
     }

@@ -26,7 +26,7 @@ class DownloadQueue;
 // list and its lyric is saved beside it; on failure any earlier file stays as
 // it was, nothing is added, and the now-playing label says "下载失败：" +
 // song " - " singer and the reason. Progress shows in that label.
-void download_track(shell::Runtime& ui, DownloadQueue& queue);
+void download_track(shell::Runtime& ui, shell::ProgramState& state, DownloadQueue& queue);
 
 // "正在下载：" + `track` (GBK), then the percentage when the length is known,
 // else the whole megabytes so far once there is one.

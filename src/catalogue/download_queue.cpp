@@ -98,26 +98,27 @@ struct DownloadQueue::Shared {
     });
   }
 
-  // Window thread only: what the label showed before the first progress, and
-  // the progress text last shown, so that the label goes back to the former
-  // only when nothing else has written it since.
-  std::string before;
-  std::string shown;
+  // Window thread only: the downloads that failed since the queue last
+  // started from idle or one succeeded.
+  int failures = 0;
 
-  void show_progress(const std::string& text) {
-    const std::string now = ui->text(shell::units::kNowPlayingLabel, shell::Prop::caption);
-    if (shown.empty() || now != shown) before = now;
-    shown = text;
-    show_status(*ui, text);
+  void show_progress(const std::string& text) { show_status(*ui, *state, text); }
+  void show_success() {
+    failures = 0;
+    clear_status(*ui, *state);
   }
-  void show_outcome(const std::string& text) {
-    const bool ours =
-        !shown.empty() && ui->text(shell::units::kNowPlayingLabel, shell::Prop::caption) == shown;
-    if (!text.empty())
-      show_status(*ui, text);
-    else if (ours)
-      show_status(*ui, before);
-    shown.clear();
+  void show_cancelled(const std::string& name) {
+    failures = 0;
+    show_status(*ui, *state, gbk(u8"已取消下载：") + name);
+  }
+  // One failure says which track and why; more than one are counted, so
+  // none goes untold behind the last.
+  void show_failure(const std::string& name, net::Failure failure) {
+    ++failures;
+    const std::string text = failures == 1 ? gbk(u8"下载失败：") + name + gbk(u8"（") +
+                                                 reason_text(failure) + gbk(u8"）")
+                                           : std::to_string(failures) + gbk(u8" 首下载失败");
+    show_status(*ui, *state, text);
   }
 };
 
@@ -149,6 +150,9 @@ DownloadQueue::~DownloadQueue() {
 void DownloadQueue::add(const TrackToSave& track, std::string file) {
   {
     std::lock_guard lock(shared_->mutex);
+    // A download asked for while none runs starts a new count of failures.
+    if (!shared_->running && shared_->waiting.empty() && shared_->unshown == 0)
+      shared_->failures = 0;
     shared_->waiting.push_back({track, std::move(file)});
     ++g_busy;
     // The running download's line now counts one more waiting.
@@ -251,12 +255,11 @@ void DownloadQueue::download(const Job& job) {
     }
     if (!written.empty()) {
       add_downloaded_to_local_list(*shared.ui, *shared.state, written);
-      shared.show_outcome({});
+      shared.show_success();
     } else if (failure == net::Failure::cancelled) {
-      shared.show_outcome(gbk(u8"已取消下载：") + name);
+      shared.show_cancelled(name);
     } else {
-      shared.show_outcome(gbk(u8"下载失败：") + name + gbk(u8"（") + reason_text(failure) +
-                          gbk(u8"）"));
+      shared.show_failure(name, failure);
     }
   });
 }

@@ -58,7 +58,7 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   bind(HandlerId::queue_double_click, [rt, st](const EventArgs&) { queue_double_click(*rt, *st); });
   bind(HandlerId::menu_listen, [rt, st](const EventArgs&) { listen_now(*rt, *st); });
   bind(HandlerId::menu_download,
-       [rt, downloads](const EventArgs&) { download_track(*rt, *downloads); });
+       [rt, st, downloads](const EventArgs&) { download_track(*rt, *st, *downloads); });
   bind(HandlerId::cancel_download, [downloads](const EventArgs&) { downloads->cancel_current(); });
 }
 

@@ -113,7 +113,7 @@ void try_queue_row(shell::Runtime& ui, shell::ProgramState& state, core::Intent:
                                   std::move(started));
                    return;
                  }
-                 show_status(ui, failure_status(failure, name));
+                 show_status(ui, state, failure_status(failure, name));
                  // After a whole pass without a playable row, or when the service
                  // cannot be reached, the queue stops and waits for the user: a failing
                  // queue never asks again by itself.
@@ -249,7 +249,7 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
           state.core.intents().play.finish(ticket);
           // The track that played was closed for it.
           state.core.set_playback(core::Playback::stopped);
-          show_status(ui, failure_status(failure, name));
+          show_status(ui, state, failure_status(failure, name));
           return;
         }
         show_cover(ui, state, picture, ticket, [&ui, &state, ticket, source, row] {

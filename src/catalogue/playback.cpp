@@ -43,6 +43,7 @@ void finish_track(shell::Runtime& ui, shell::ProgramState& state, core::TrackSou
   }
   ui.set_text(units::kNowPlayingLabel, Prop::caption,
               std::string(shell::texts::kNowPlaying) + std::string(entry));
+  state.core.tell({});
   state.core.start(source, text::gbk_to_utf8(entry), text::gbk_to_utf8(media.file()));
 }
 

@@ -44,9 +44,11 @@ void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
         if (!state.core.finish_search(ticket, outcome)) return;
         const int added = tracks ? append_track_rows(ui, units::kSearchList, *tracks) : 0;
         if (failed)
-          show_status(ui, failure_text(url, reply.failure));
+          show_status(ui, state, failure_text(url, reply.failure));
         else if (first && added == 0)
-          show_status(ui, not_found_text(keyword));
+          show_status(ui, state, not_found_text(keyword));
+        else
+          clear_status(ui, state);
       }));
 }
 

@@ -2,8 +2,10 @@
 
 #include "catalogue/tab_lists.h"
 #include "net/url_parts.h"
+#include "program/texts.h"
 #include "program/units.h"
 #include "shell/gbk_text.h"
+#include "text/gbk.h"
 
 namespace catalogue {
 
@@ -42,8 +44,29 @@ std::string failure_text(std::string_view url, net::Failure failure) {
   return unreadable_text(url);
 }
 
-void show_status(shell::Runtime& ui, std::string_view text) {
+void show_status(shell::Runtime& ui, shell::ProgramState& state, std::string_view text) {
   ui.set_text(shell::units::kNowPlayingLabel, shell::Prop::caption, text);
+  state.core.tell(text::gbk_to_utf8(text));
+}
+
+void clear_status(shell::Runtime& ui, shell::ProgramState& state) {
+  if (state.core.told().empty()) return;
+  const std::string shown = ui.text(shell::units::kNowPlayingLabel, shell::Prop::caption);
+  if (text::gbk_to_utf8(shown) == state.core.told())
+    ui.set_text(shell::units::kNowPlayingLabel, shell::Prop::caption, now_playing_line(state.core));
+  state.core.tell({});
+}
+
+std::string now_playing_line(const core::Core& core) {
+  switch (core.playback()) {
+    case core::Playback::playing:
+      return std::string(shell::texts::kNowPlaying) + text::utf8_to_gbk(core.now().title);
+    case core::Playback::paused:
+      return std::string(shell::texts::kPaused) + text::utf8_to_gbk(core.now().title);
+    case core::Playback::stopped:
+      break;
+  }
+  return {};
 }
 
 void show_list_status(shell::Runtime& ui, shell::UnitRef view, std::string_view text) {

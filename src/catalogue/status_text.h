@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/core.h"
 #include "net/http_request.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace catalogue {
@@ -22,8 +24,15 @@ std::string cannot_play_text(std::string_view name);
 // that could not be read when it did not fail.
 std::string failure_text(std::string_view url, net::Failure failure);
 
-// Shows `text` in the now-playing label.
-void show_status(shell::Runtime& ui, std::string_view text);
+// Tells `text` in the now-playing label: an outcome (a failure, nothing
+// found, a download's progress) that stays until the next one replaces it or
+// a success takes the line back to what plays.
+void show_status(shell::Runtime& ui, shell::ProgramState& state, std::string_view text);
+// A success: the label, while it still tells an outcome, shows what plays.
+void clear_status(shell::Runtime& ui, shell::ProgramState& state);
+// What plays, as the now-playing label says it: "正在播放：" or "暂停播放："
+// and the title; nothing while nothing plays.
+std::string now_playing_line(const core::Core& core);
 
 // A status row of a track list: only the song cell holds text, so it is no
 // track (see is_status_row). Clears the list first.

@@ -58,6 +58,11 @@ class Core {
   // The keyword changed (or a search from a list starts): a new list next.
   void restart_search() { search_.load_more = false; }
 
+  // The outcome the status line tells (UTF-8; empty: it shows what plays).
+  // The next outcome replaces it; a success takes the line back.
+  const std::string& told() const { return told_; }
+  void tell(std::string text) { told_ = std::move(text); }
+
   // How far each chart has come; a chart asked for is loading until its reply.
   ChartState chart(Chart chart) const { return charts_[chart]; }
   void set_chart(Chart chart, ChartState state) { charts_[chart] = state; }
@@ -79,6 +84,7 @@ class Core {
   Intents intents_;
   SearchSession search_;
   Charts charts_;
+  std::string told_;
   std::map<int, Listener> listeners_;
   int next_listener_ = 0;
 };

@@ -165,7 +165,7 @@ void start_local_playback(shell::Runtime& ui, shell::ProgramState& state) {
   catalogue::finish_track(ui, state, core::TrackSource::local, entry, std::nullopt);
   // Nothing opened: say so (the play tick moves on to the next entry).
   if (media(ui).position_ms() < 0)
-    ui.set_text(u::kNowPlayingLabel, Prop::caption, catalogue::cannot_play_text(entry));
+    catalogue::show_status(ui, state, catalogue::cannot_play_text(entry));
 }
 
 void play_pause_continue(shell::Runtime& ui, shell::ProgramState& state) {

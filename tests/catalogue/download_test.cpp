@@ -210,6 +210,27 @@ TEST_F(DownloadFailures, AFailedDownloadKeepsTheEarlierFilesAddsNothingAndSaysSo
   EXPECT_TRUE(dialogs.calls.empty());
 }
 
+// Each outcome replaces the one before: failures of downloads queued together
+// are counted, not told only for the last, and a success after them leaves
+// nothing of them on the line.
+TEST_F(DownloadFailures, FailuresQueuedTogetherAreCountedAndASuccessClearsThem) {
+  link_to(R"({"code":404,"msg":"not found"})");
+  show_tab(0);
+  for (const char* rid : {"1", "2", "3"}) {
+    select_row(units::kSearchList, put_row(rid, std::string("S") + rid, "Y"));
+    ui->raise(units::kMenuDownload, shell::kMenuSelected);
+  }
+  finish_downloads();
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "3 首下载失败");
+  // Asked for one at a time, each failure is told as itself.
+  download_row(0);
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "下载失败：S1 - Y（没有下载链接）");
+  link_to(R"({"data":")" + server.base_url() + R"(/good.mp3"})");
+  download_row(1);
+  EXPECT_EQ(read_file(folder / "S2 - Y.mp3"), "ID3 new track bytes");
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "");
+}
+
 TEST_F(DownloadFailures, AFailedLyricRequestKeepsTheEarlierLyricFile) {
   write_file(folder / "X - Y.lrc", "[1]good");
   link_to(R"({"data":")" + server.base_url() + R"(/good.mp3"})");

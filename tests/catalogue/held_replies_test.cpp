@@ -376,6 +376,8 @@ TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWasAndTheNextOneRun
   server.open_gate("file");
   finish_downloads();
   EXPECT_EQ(files(), (std::set<std::string>{"keep.mp3", "Z - W.mp3", "Z - W.lrc"}));
+  // The success replaced the cancel's outcome.
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "");
   std::vector<std::string> order;
   for (const auto& request : server.requests()) order.push_back(request.target());
   EXPECT_EQ(order,

@@ -189,6 +189,27 @@ TEST_F(Search, AFailedOrEmptyFirstPageIsAskedAgainByTheNextEnter) {
   }
 }
 
+// A search that succeeds after one that failed or found nothing leaves no
+// stale outcome on the status line.
+TEST_F(Search, ASuccessReplacesTheFailureToldBefore) {
+  server.set_handler([](const RecordedRequest&) { return Reply::text("busy", 503); });
+  type_keyword("abc");
+  press_enter();
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "无法读取回复：127.0.0.1");
+  rows_per_page = 0;
+  server.set_handler([this](const RecordedRequest& r) {
+    return Reply::text(
+        search_page_json(std::stoi(query_value(r.target(), "pageNo")), rows_per_page));
+  });
+  press_enter();
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "没有找到：abc");
+  rows_per_page = 50;
+  type_keyword("abd");
+  press_enter();
+  EXPECT_EQ(ui->row_count(units::kSearchList), 50);
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "");
+}
+
 // A later page that failed is asked again, not skipped.
 TEST_F(Search, AFailedLaterPageIsAskedAgain) {
   type_keyword("abc");
