@@ -1,5 +1,7 @@
 #include "core/core.h"
 
+#include <algorithm>
+
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,11 @@ bool Core::finish_search(Intent::Ticket ticket, PageOutcome outcome) {
     --search_.page;
   }
   return true;
+}
+
+void Core::set_volume(int percent) {
+  volume_ = std::clamp(percent, 0, 100);
+  if (volume_ > 0) unmuted_volume_ = volume_;
 }
 
 bool Core::retry_chart(Chart chart) {

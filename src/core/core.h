@@ -58,6 +58,12 @@ class Core {
   // The keyword changed (or a search from a list starts): a new list next.
   void restart_search() { search_.load_more = false; }
 
+  // The player's own volume in percent (0: muted), and the level that
+  // unmuting brings back: the last one above 0.
+  int volume() const { return volume_; }
+  int unmuted_volume() const { return unmuted_volume_; }
+  void set_volume(int percent);
+
   // The outcome the status line tells (UTF-8; empty: it shows what plays).
   // The next outcome replaces it; a success takes the line back.
   const std::string& told() const { return told_; }
@@ -85,6 +91,8 @@ class Core {
   SearchSession search_;
   Charts charts_;
   std::string told_;
+  int volume_ = 100;
+  int unmuted_volume_ = 100;
   std::map<int, Listener> listeners_;
   int next_listener_ = 0;
 };

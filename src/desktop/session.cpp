@@ -160,13 +160,19 @@ KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, 
   put("tab", ui.number(u::kTabs, Prop::current_index));
   const long long page = ui.number(u::kPages, Prop::current_index);
   put("page", page);
+  put("volume", state.core.volume());
   // Each track as the queue list's five cells (the singer's stays empty there).
   for (const core::QueuedTrack& track : state.core.queue())
     put("queue", joined({track.rid, track.title, "", track.duration, track.picture}));
   if (playback(ui, state) == Playback::stopped) return s;
   media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
-  put("track.page", page);
-  if (page == kQueuePage) {
+  // The playing track's own list, whatever page is on show.
+  const core::TrackSource source = state.core.now().source;
+  const long long track_page = source == core::TrackSource::queue   ? kQueuePage
+                               : source == core::TrackSource::local ? kLocalPage
+                                                                    : page;
+  put("track.page", track_page);
+  if (track_page == kQueuePage) {
     // Only when the queue's selected row is what plays (not a straight listen).
     if (media.file() != state.play_link) return s;
     put("track.row", ui.number(u::kQueueList, Prop::current_index));
@@ -180,6 +186,9 @@ KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, 
 void restore_session(shell::Runtime& ui, shell::ProgramState& state, const KeyValues& s) {
   if (s.empty()) return;
   restore_window(ui, s);
+  // The player's own volume; the slider's change applies it.
+  const long long volume = number_of(s, "volume", -1);
+  if (volume >= 0 && volume <= 100) ui.set_number(u::kVolumeBar, Prop::position, volume);
   for (const std::string& line : values_of(s, "queue")) {
     std::vector<std::string> cells = split_cells(line);
     cells.resize(kQueueColumns);

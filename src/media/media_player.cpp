@@ -1,5 +1,7 @@
 #include "media/media_player.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/window_thread.h"
@@ -29,7 +31,15 @@ bool MediaPlayer::open(std::string_view file) {
   supersede_open();
   begin_open(file);
   // A stream is opened through open_stream only: here it would block.
-  return !text::is_web_url(file) && engine_->open(file);
+  if (text::is_web_url(file) || !engine_->open(file)) return false;
+  engine_->set_volume(volume_);
+  return true;
+}
+
+void MediaPlayer::set_volume(double volume) {
+  if (std::isnan(volume)) return;
+  volume_ = std::clamp(volume, 0.0, 1.0);
+  engine_->set_volume(volume_);
 }
 
 void MediaPlayer::open_stream(std::string url, std::function<void(bool)> done) {
@@ -56,7 +66,9 @@ void MediaPlayer::open_stream(std::string url, std::function<void(bool)> done) {
         if (!self || (*self)->opens_ != number) return;
         MediaPlayer& player = **self;
         player.pending_ = nullptr;
-        done(player.engine_->adopt(*open));
+        const bool opened = player.engine_->adopt(*open);
+        if (opened) player.engine_->set_volume(player.volume_);
+        done(opened);
       },
       [open] { open->cancel(); });
 }

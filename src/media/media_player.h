@@ -47,6 +47,11 @@ class MediaPlayer {
   // start, so that a player nobody plays with does not hold the media libraries.
   void prepare();
 
+  // The player's own volume, 0..1 (linear, clamped; NaN refused), for every
+  // stream it opens from now on: the output device's volume is left alone.
+  void set_volume(double volume);
+  double volume() const { return volume_; }
+
   const std::string& file() const { return file_; }
   bool paused() const { return paused_; }
 
@@ -59,6 +64,7 @@ class MediaPlayer {
   std::unique_ptr<MediaEngine> engine_;
   std::string file_;
   bool paused_ = false;
+  double volume_ = 1.0;
   std::uint64_t opens_ = 0;               // numbers each open and close, the latest last
   std::shared_ptr<PendingOpen> pending_;  // the latest open, while it waits for its stream
   // Completions of stream opens hold this weakly: none runs once the player is gone.

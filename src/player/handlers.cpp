@@ -45,8 +45,8 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   bind(HandlerId::next_track, next_track);
   bind(HandlerId::previous_track, previous_track);
   bind(HandlerId::seek_bar_changed, seek);
-  bind_ui(HandlerId::volume_bar_changed, apply_volume);
-  bind_ui(HandlerId::volume_button, volume_button);
+  bind(HandlerId::volume_bar_changed, apply_volume);
+  bind(HandlerId::volume_button, volume_button);
   bind_ui(HandlerId::prepare_playback,
           [](shell::Runtime& ui) { ui.media_player(shell::units::kMediaPlayer).prepare(); });
 

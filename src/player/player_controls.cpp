@@ -7,7 +7,6 @@
 #include "catalogue/playback.h"
 #include "catalogue/status_text.h"
 #include "media/media_player.h"
-#include "media/system_volume.h"
 #include "player/local_list.h"
 #include "player/lyric_display.h"
 #include "player/time_text.h"
@@ -26,8 +25,6 @@ using shell::Prop;
 
 constexpr int kLocalPage = 0;
 constexpr int kQueuePage = 1;
-constexpr long long kVolumeStep = 5;
-constexpr long long kUnmuteSteps = 6000;
 
 media::MediaPlayer& media(shell::Runtime& ui) {
   return ui.media_player(u::kMediaPlayer);
@@ -296,21 +293,22 @@ void seek(shell::Runtime& ui, shell::ProgramState& state) {
   }
 }
 
-void apply_volume(shell::Runtime& ui) {
-  media::SystemVolume& volume = ui.system_volume(u::kSystemVolume);
-  ui.set_number(u::kVolumeBar, Prop::minimum, volume.volume_min());
-  ui.set_number(u::kVolumeBar, Prop::maximum, volume.volume_max() / kVolumeStep);
-  long long position = ui.number(u::kVolumeBar, Prop::position);
-  volume.set_volume(position * kVolumeStep, position * kVolumeStep);
-  ui.set_flag(u::kVolumeButton, Prop::pressed, position == ui.number(u::kVolumeBar, Prop::minimum));
+double stream_level(int percent) {
+  // Loudness follows the cube of the level, as the sound server's own sliders
+  // do: equal steps of the slider sound like equal steps.
+  const double fraction = percent / 100.0;
+  return fraction * fraction * fraction;
 }
 
-void volume_button(shell::Runtime& ui) {
-  if (ui.flag(u::kVolumeButton, Prop::pressed))
-    ui.set_number(u::kVolumeBar, Prop::position, ui.number(u::kVolumeBar, Prop::minimum));
-  else
-    ui.set_number(u::kVolumeBar, Prop::position,
-                  ui.number(u::kVolumeBar, Prop::position) + kUnmuteSteps);
+void apply_volume(shell::Runtime& ui, shell::ProgramState& state) {
+  state.core.set_volume(static_cast<int>(ui.number(u::kVolumeBar, Prop::position)));
+  media(ui).set_volume(stream_level(state.core.volume()));
+  ui.set_flag(u::kVolumeButton, Prop::pressed, state.core.volume() == 0);
+}
+
+void volume_button(shell::Runtime& ui, shell::ProgramState& state) {
+  ui.set_number(u::kVolumeBar, Prop::position,
+                ui.flag(u::kVolumeButton, Prop::pressed) ? 0 : state.core.unmuted_volume());
 }
 
 }  // namespace player

@@ -52,12 +52,12 @@ class PlayTimer {
 // unchanged; the lyric line in force there shows at once.
 void seek(shell::Runtime& ui, shell::ProgramState& state);
 
-// Position change of the volume slider: the system volume in steps of five,
-// the mute button pressed exactly at the slider's minimum.
-void apply_volume(shell::Runtime& ui);
+// Position change of the volume slider (0..100 %): the player's own stream
+// volume, never the output device's; the mute button pressed exactly at 0.
+void apply_volume(shell::Runtime& ui, shell::ProgramState& state);
 
 // Click of the mute button (its pressed state already flipped): pressed moves
-// the slider to its minimum, released moves it 6000 steps up.
-void volume_button(shell::Runtime& ui);
+// the slider to 0, released back to the level it had before.
+void volume_button(shell::Runtime& ui, shell::ProgramState& state);
 
 }  // namespace player

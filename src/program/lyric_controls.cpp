@@ -4,9 +4,9 @@
 #include <cmath>
 #include <iterator>
 
-#include "shell/gbk_text.h"
-#include "program/window_handlers.h"
 #include "program/units.h"
+#include "program/window_handlers.h"
+#include "shell/gbk_text.h"
 
 namespace shell {
 namespace {

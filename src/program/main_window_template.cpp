@@ -258,7 +258,7 @@ WindowTemplate build() {
        .picture = Artwork::speaker,
        .picture_pressed = Artwork::speaker_muted,
        .two_state = true},
-      // The volume bar's design range is the sound server's 0..65535 in steps of five.
+      // The player's own volume in percent.
       {.id = kVolumeBar.unit,
        .kind = UnitKind::slim_bar,
        .design_name = u8"多功能条2",
@@ -266,8 +266,8 @@ WindowTemplate build() {
        .parent = kBottomBar.unit,
        .events = {{kBarPositionChanged, H::volume_bar_changed}},
        .minimum = 0,
-       .maximum = 13107,
-       .position = 13107,
+       .maximum = 100,
+       .position = 100,
        .skin = SlimSkin::volume},
       {.id = kTimeLabel.unit,
        .kind = UnitKind::transparent_label,

@@ -1,11 +1,10 @@
 #include "program/window_handlers.h"
 
-#include "media/system_volume.h"
 #include "program/handler_ids.h"
+#include "program/lyric_controls.h"
 #include "program/settings.h"
 #include "program/texts.h"
 #include "program/units.h"
-#include "program/lyric_controls.h"
 
 namespace shell {
 namespace {
@@ -17,11 +16,8 @@ void put_icon_in_tray(Runtime& ui) {
 }
 
 void start_up(Runtime& ui, ProgramState& state, LyricControls& lyric) {
-  ui.system_volume(kSystemVolume).find_speakers();
   state.music_folder = read_music_folder();
   ui.load_window(kLyricWindowId, kMainWindowId);
-  // The line is selected a second time on purpose: start-up has always done so.
-  ui.system_volume(kSystemVolume).find_speakers();
   ui.invoke(HandlerId::scan_music_folder);
   ui.invoke(HandlerId::load_charts);
   put_icon_in_tray(ui);

@@ -212,6 +212,11 @@ std::vector<SinkInput> sink_inputs() {
     if (line.rfind("Sink Input #", 0) == 0) {
       streams.push_back({});
       streams.back().index = std::atoi(line.c_str() + 12);
+    } else if (!streams.empty() && line.rfind("Volume:", 0) == 0) {
+      const auto percent = line.find('%');
+      const auto start = percent == std::string::npos ? percent : line.rfind(' ', percent);
+      if (start != std::string::npos)
+        streams.back().volume_percent = std::atoi(line.c_str() + start);
     } else if (!streams.empty() && line.rfind("Corked:", 0) == 0) {
       streams.back().corked = line.find("yes") != std::string::npos;
     } else if (!streams.empty() && line.rfind("application.process.id = \"", 0) == 0) {
@@ -278,6 +283,11 @@ std::vector<fs::path> open_files(pid_t pid) {
     if (!link_ec) files.push_back(target);
   }
   return files;
+}
+
+int stream_volume_percent(pid_t pid) {
+  const std::vector<SinkInput> mine = sink_inputs_of(pid);
+  return mine.empty() ? -1 : mine.front().volume_percent;
 }
 
 int sink_volume_percent() {

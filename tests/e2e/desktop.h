@@ -83,11 +83,14 @@ struct SinkInput {
   int index = -1;
   bool corked = false;
   pid_t pid = -1;
+  int volume_percent = -1;  // the stream's own volume, as the sound server shows it
 };
 std::vector<SinkInput> sink_inputs();
 // The streams that process `pid` holds.
 std::vector<SinkInput> sink_inputs_of(pid_t pid);
 
+// The volume of process `pid`'s first stream in percent (-1 without one).
+int stream_volume_percent(pid_t pid);
 // The default sink's volume in percent, as the sound server reports it (-1 when unknown).
 int sink_volume_percent();
 

@@ -43,12 +43,15 @@ TEST_F(KeyboardTest, PlaysPausesSeeksSearchesQueuesAndHidesWithKeysAlone) {
   press_keys("space");
   EXPECT_TRUE(stream_is(false, 5s)) << "Space did not continue";
 
+  // The player's own stream gets quieter and louder; the device stays as it is.
+  const pid_t pid = player_->pid();
   press_keys("ctrl+Down");
-  EXPECT_TRUE(poll_until([] { return sink_volume_percent() == 95; }, 5s))
-      << sink_volume_percent() << "%";
+  EXPECT_TRUE(poll_until([&] { return stream_volume_percent(pid) == 95; }, 5s))
+      << stream_volume_percent(pid) << "%";
   press_keys("ctrl+Up");
-  EXPECT_TRUE(poll_until([] { return sink_volume_percent() == 100; }, 5s))
-      << sink_volume_percent() << "%";
+  EXPECT_TRUE(poll_until([&] { return stream_volume_percent(pid) == 100; }, 5s))
+      << stream_volume_percent(pid) << "%";
+  EXPECT_EQ(sink_volume_percent(), 100);
 
   // Search box, the search results, the local list, the seek bar.
   const int unframed = frame_pixels_round_seek_bar("seek-bar-unfocused");
@@ -67,9 +70,14 @@ TEST_F(KeyboardTest, PlaysPausesSeeksSearchesQueuesAndHidesWithKeysAlone) {
   ASSERT_TRUE(wait_request(mark, search_request(kHarborTwo.name, 1))) << service_log();
   ASSERT_TRUE(row_shown(mw::kResultsList, 0, "found"));
 
-  // Enter on the result queues it, as a double-click does; the next track is its.
+  // Enter on the result queues it, as a double-click does; Enter on the queue
+  // row plays it, and the next track comes from the queue it came from.
   press_keys("Tab Down Return");
   ASSERT_TRUE(row_shown(mw::kQueueList, 0, "queued")) << "Enter did not queue the row";
+  mark = log_mark();
+  press_keys("Tab Down Return");
+  EXPECT_TRUE(wait_request(mark, "/api/music/link?rid=" + rid_of(kHarborTwo.name)))
+      << service_log();
   mark = log_mark();
   press_keys("ctrl+Right");
   EXPECT_TRUE(wait_request(mark, "/api/music/link?rid=" + rid_of(kHarborTwo.name)))

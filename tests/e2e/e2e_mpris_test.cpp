@@ -73,12 +73,15 @@ TEST_F(DesktopTest, PlayerctlFindsPlaysPausesSeeksSetsTheVolumeAndSkips) {
   EXPECT_TRUE(stream_is(false, 5s)) << "play-pause did not uncork the stream";
   EXPECT_TRUE(playerctl_says("status", "Playing"));
 
-  // The volume is the slider's, which drives the sound server's volume.
+  // The volume is the slider's, which drives the player's own stream; the
+  // output device is left as it was.
   run_command("playerctl --player=tunewell volume 0.4");
   EXPECT_TRUE(poll_until([] { return std::abs(number_of(playerctl("volume")) - 0.4) < 0.01; }, 5s))
       << playerctl("volume");
-  EXPECT_TRUE(poll_until([] { return sink_volume_percent() == 40; }, 5s))
-      << "sink volume " << sink_volume_percent() << "%";
+  const pid_t pid = player_->pid();
+  EXPECT_TRUE(poll_until([&] { return stream_volume_percent(pid) == 40; }, 5s))
+      << "stream volume " << stream_volume_percent(pid) << "%";
+  EXPECT_EQ(sink_volume_percent(), 100);
 
   run_command("playerctl --player=tunewell position 1");
   EXPECT_TRUE(poll_until([] { return player_position() < 2.5; }, 5s)) << player_position();

@@ -27,6 +27,9 @@ TEST_F(SessionTest, RestartRestoresQueueTrackPausedPositionWindowAndTab) {
   ASSERT_TRUE(stream_is(true, 5s));
   const double left_at = player_position();
   ASSERT_GE(left_at, 2.5);
+  run_command("playerctl --player=tunewell volume 0.3");
+  ASSERT_TRUE(poll_until([] { return playerctl("volume").rfind("0.3", 0) == 0; }, 5s))
+      << playerctl("volume");
 
   click(on_main(mw::kChart158Tab));
   run_command("xdotool windowmove --sync " + std::to_string(main_window_) + " 100 120");
@@ -50,6 +53,9 @@ TEST_F(SessionTest, RestartRestoresQueueTrackPausedPositionWindowAndTab) {
   EXPECT_EQ(playerctl("status"), "Paused");
   EXPECT_EQ(playerctl("metadata xesam:title"), kHarborOne.name);
   EXPECT_NEAR(player_position(), left_at, 1.0);
+  // The player's own volume came back, on the slider and on its stream.
+  EXPECT_EQ(playerctl("volume").substr(0, 3), "0.3");
+  EXPECT_EQ(stream_volume_percent(player_->pid()), 30);
   // Nothing plays until asked: a while later it still waits where it was.
   EXPECT_FALSE(stream_is(false, 1500ms)) << "the restored track plays by itself";
   EXPECT_NEAR(player_position(), left_at, 1.0);

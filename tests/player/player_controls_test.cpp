@@ -423,38 +423,45 @@ TEST_F(PlayerControlsTest, CompactWidthAndBackLeaveThePositionAlone) {
   EXPECT_EQ(position_second(), 2);
 }
 
-TEST_F(PlayerControlsTest, VolumeSliderAndMuteButton) {
+// The slider is the player's own stream volume, in percent, on every track
+// it opens; the output device keeps its volume whatever the slider does. Mute
+// and unmute come back to the level the slider had.
+TEST_F(PlayerControlsTest, VolumeSliderAndMuteButtonActOnThePlayersOwnStream) {
   media_test::PrivateSoundServer server({"module-null-sink sink_name=speakers"});
   media_test::ScopedEnv address("PULSE_SERVER", server.address());
-  start();
-  auto sink_volume = [&] {
+  start_with({{"one", 30000}, {"two", 30000}});
+  media_test::pactl({"-s", server.address(), "set-sink-volume", "speakers", "30%"});
+  const auto percent = [&](const char* what, const char* pattern) {
     std::string out;
-    media_test::pactl({"-s", server.address(), "get-sink-volume", "speakers"}, &out);
+    media_test::pactl({"-s", server.address(), "list", what}, &out);
     std::smatch m;
-    EXPECT_TRUE(std::regex_search(out, m, std::regex(R"(front-left: (\d+) /)"))) << out;
-    return m.empty() ? -1LL : std::stoll(m[1]);
+    return std::regex_search(out, m, std::regex(pattern)) ? std::stoi(m[1]) : -1;
   };
-  auto units = [](long long v) { return std::llround(v * 65536.0 / 65535.0); };
-
-  move_bar(u::kVolumeBar, 100);
-  EXPECT_EQ(number(u::kVolumeBar, Prop::minimum), 0);
-  EXPECT_EQ(number(u::kVolumeBar, Prop::maximum), 65535 / 5);
-  EXPECT_EQ(sink_volume(), units(500)) << "steps of five";
+  const auto sink = [&] { return percent("sinks", R"(Volume: front-left: \d+ /\s*(\d+)%)"); };
+  const auto stream = [&] {
+    return percent("sink-inputs", R"(Volume: front-left: \d+ /\s*(\d+)%)");
+  };
+  EXPECT_EQ(number(u::kVolumeBar, Prop::maximum), 100);
+  double_click_entry(0);
+  move_bar(u::kVolumeBar, 60);
+  EXPECT_EQ(stream(), 60);
   EXPECT_FALSE(ui->flag(u::kVolumeButton, Prop::pressed));
 
-  move_bar(u::kVolumeBar, 0);
-  EXPECT_EQ(sink_volume(), 0);
-  EXPECT_TRUE(ui->flag(u::kVolumeButton, Prop::pressed)) << "the minimum shows muted";
-
-  click(u::kVolumeButton);  // released: 6000 steps up
-  EXPECT_EQ(number(u::kVolumeBar, Prop::position), 6000);
-  EXPECT_EQ(sink_volume(), units(30000));
-  EXPECT_FALSE(ui->flag(u::kVolumeButton, Prop::pressed));
-
-  click(u::kVolumeButton);  // pressed: down to the minimum
+  click(u::kVolumeButton);  // pressed: muted
   EXPECT_EQ(number(u::kVolumeBar, Prop::position), 0);
-  EXPECT_EQ(sink_volume(), 0);
+  EXPECT_EQ(stream(), 0);
   EXPECT_TRUE(ui->flag(u::kVolumeButton, Prop::pressed));
+  click(u::kVolumeButton);  // released: the level from before
+  EXPECT_EQ(number(u::kVolumeBar, Prop::position), 60);
+  EXPECT_EQ(stream(), 60);
+
+  // The next track opens at the slider's level.
+  double_click_entry(1);
+  EXPECT_EQ(stream(), 60);
+  move_bar(u::kVolumeBar, 0);
+  EXPECT_TRUE(ui->flag(u::kVolumeButton, Prop::pressed)) << "0 shows muted";
+  EXPECT_EQ(sink(), 30) << "the output device's volume never changes";
+  media().close();
 }
 
 }  // namespace

@@ -144,9 +144,9 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
   for (UnitRef timer : {kPlayTimer, kLyricMinSecTimer, kLyricSecondsTimer})
     EXPECT_EQ(ui().number(timer, Prop::interval), 0);
   EXPECT_EQ(ui().text(kFileDialog, Prop::filter), "*.mp3");
-  // Slim bars at their design values; the volume bar's range is the sound server's in fives.
+  // Slim bars at their design values; the volume bar's range is in percent.
   EXPECT_EQ(ui().number(kSeekBar, Prop::maximum), 100);
-  EXPECT_EQ(ui().number(kVolumeBar, Prop::maximum), 65535 / 5);
+  EXPECT_EQ(ui().number(kVolumeBar, Prop::maximum), 100);
   EXPECT_FALSE(ui().flag(kVolumeButton, Prop::pressed));
   EXPECT_EQ(ui().number(kSearchBox, Prop::text_color), 0xC0C0C0);
 
