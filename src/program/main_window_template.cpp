@@ -148,7 +148,7 @@ WindowTemplate build() {
       {.id = kLocalList.unit,
        .kind = UnitKind::list_box,
        .design_name = u8"列表框1",
-       .rect = {8, 24, 296, 424},
+       .rect = {8, 24, 256, 400},
        .parent = kPages.unit,
        .page = 0,
        .flags = kUnitVisible | kUnitTabStop,

@@ -29,7 +29,7 @@ constexpr Rect kResultsList{296, 88, 568, 440};
 constexpr Rect kChart158List{296, 88, 544, 440};
 constexpr Rect kChart93List{304, 88, 544, 440};
 // The page control (at 8, 112): the local list and the play queue.
-constexpr Rect kLocalList{16, 136, 264, 400};
+constexpr Rect kLocalList{16, 136, 256, 400};
 constexpr Rect kQueueList{16, 142, 252, 394};
 
 // The tabs as drawn: a text tab bar along the top of each control.

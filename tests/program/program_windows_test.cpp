@@ -87,7 +87,7 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
       {kColumnHeading, {28, 64, 193, 40}, window, true, u8"Tunewell音乐播放器"},
       {kBrowseFolder, {225, 73, 28, 28}, window, true, u8""},
       {kQueueList, {8, 30, 252, 394}, kPages, false, u8""},
-      {kLocalList, {8, 24, 296, 424}, kPages, true, u8""},
+      {kLocalList, {8, 24, 256, 400}, kPages, true, u8""},
       {kPages, {8, 112, 272, 424}, window, true, u8""},
       {kSingerPicture, {184, 8, 56, 56}, kBottomBar, true, u8""},
       {kCreditLabel3, {200, 24, 72, 22}, window, true, u8"by 开源社区"},
@@ -127,12 +127,15 @@ TEST_F(WindowsTest, EveryUnitStandsWhereTheDesignPutsItWithItsStartStateAndCapti
     EXPECT_EQ(ui().text(r.unit, Prop::caption), gbk(r.caption));
   }
   // Nothing of the window lies outside it, where no one sees it but a screen
-  // reader still lists it as showing.
+  // reader still lists it as showing; no unit lies outside its page or bar,
+  // where its last rows are cut off and its focus frame covers its neighbours.
   QWidget* main = window_widget(kMainWindowId);
-  for (QWidget* w : main->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (w->isHidden() || w->isWindow()) continue;
+  for (QWidget* w : main->findChildren<QWidget*>()) {
+    if (w->isWindow() || !w->parentWidget()) continue;
+    const bool unit = w->objectName().startsWith(QStringLiteral("unit_"));
+    if (!unit && w->parentWidget() != main) continue;
     const QRect r = w->geometry();
-    EXPECT_TRUE(main->rect().contains(r))
+    EXPECT_TRUE(w->parentWidget()->rect().contains(r))
         << w->metaObject()->className() << " " << w->objectName().toStdString() << " at " << r.x()
         << "," << r.y() << " " << r.width() << "x" << r.height();
   }
