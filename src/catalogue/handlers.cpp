@@ -43,6 +43,8 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
        [rt, st](const EventArgs& args) { chart_tab_clicked(*rt, *st, args.a); });
   bind(HandlerId::search_box_key,
        [rt, st](const EventArgs& args) { search_box_key(*rt, *st, args.a); });
+  bind(HandlerId::search_list_end,
+       [rt, st](const EventArgs&) { search_list_scrolled_to_end(*rt, *st); });
   bind(HandlerId::search_button_clicked,
        [rt, st](const EventArgs&) { search_button_clicked(*rt, *st); });
   bind(HandlerId::result_list_popup, [rt](const EventArgs&) { result_list_popup(*rt); });

@@ -10,6 +10,7 @@
 #include "net/text_encoding.h"
 #include "program/texts.h"
 #include "program/units.h"
+#include "shell/gbk_text.h"
 
 namespace catalogue {
 
@@ -29,7 +30,13 @@ void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
   const std::string keyword = ui.text(units::kSearchBox, Prop::caption);
   const std::optional<core::SearchStep> step = state.core.begin_search();
   if (!step) return;
-  if (step->new_list) ui.rows_clear(units::kSearchList);
+  // The list says what it waits for: a new search, or the next page below
+  // the rows already there.
+  if (step->new_list)
+    show_list_status(ui, units::kSearchList, shell::gbk(u8"正在搜索…"));
+  else
+    add_list_status(ui, units::kSearchList, shell::gbk(u8"正在加载…"));
+  ui.set_number(units::kTabs, Prop::current_index, 0);
   const bool first = step->page == 1;
   std::string url = search_url(keyword, step->page);
   const core::Intent::Ticket ticket = step->ticket;
@@ -37,19 +44,28 @@ void search_catalogue(shell::Runtime& ui, shell::ProgramState& state) {
       {.url = url}, while_alive(ui, [&ui, &state, ticket, first, url, keyword](net::Result reply) {
         const auto tracks = json::read_track_rows(net::url_decode(reply.body), "data.list");
         const bool failed = !reply.ok() || !tracks;
-        const core::PageOutcome outcome = failed            ? core::PageOutcome::failed
-                                          : tracks->empty() ? core::PageOutcome::empty
-                                                            : core::PageOutcome::rows;
+        const std::size_t count = tracks ? tracks->size() : 0;
+        const core::PageOutcome outcome = failed                    ? core::PageOutcome::failed
+                                          : count == 0              ? core::PageOutcome::empty
+                                          : count < kSearchPageRows ? core::PageOutcome::last_rows
+                                                                    : core::PageOutcome::rows;
         // A newer search or page was asked for meanwhile: this reply is dropped.
         if (!state.core.finish_search(ticket, outcome)) return;
-        const int added = tracks ? append_track_rows(ui, units::kSearchList, *tracks) : 0;
+        remove_trailing_status(ui, units::kSearchList);
+        if (tracks) append_track_rows(ui, units::kSearchList, *tracks);
+        if (!first && !failed && count < kSearchPageRows)
+          add_list_status(ui, units::kSearchList, shell::gbk(u8"没有更多了"));
         if (failed)
           show_status(ui, state, failure_text(url, reply.failure));
-        else if (first && added == 0)
+        else if (first && count == 0)
           show_status(ui, state, not_found_text(keyword));
         else
           clear_status(ui, state);
       }));
+}
+
+void search_list_scrolled_to_end(shell::Runtime& ui, shell::ProgramState& state) {
+  if (state.core.more_to_load()) search_catalogue(ui, state);
 }
 
 void search_button_clicked(shell::Runtime& ui, shell::ProgramState& state) {

@@ -8,7 +8,7 @@ namespace catalogue {
 std::string search_url(std::string_view keyword, int page) {
   return platform::catalogue_base() +
          "/api/music/list?key=" + net::url_encode(keyword, false, true) +
-         "&pageNo=" + std::to_string(page) + "&pageSize=50";
+         "&pageNo=" + std::to_string(page) + "&pageSize=" + std::to_string(kSearchPageRows);
 }
 
 std::string link_url(std::string_view rid) {

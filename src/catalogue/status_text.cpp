@@ -71,7 +71,16 @@ std::string now_playing_line(const core::Core& core) {
 
 void show_list_status(shell::Runtime& ui, shell::UnitRef view, std::string_view text) {
   ui.rows_clear(view);
+  add_list_status(ui, view, text);
+}
+
+void add_list_status(shell::Runtime& ui, shell::UnitRef view, std::string_view text) {
   ui.cell_set(view, ui.row_add(view), kColumnSong, text);
+}
+
+void remove_trailing_status(shell::Runtime& ui, shell::UnitRef view) {
+  const int last = ui.row_count(view) - 1;
+  if (last >= 0 && is_status_row(ui, view, last)) ui.row_remove(view, last);
 }
 
 bool is_status_row(const shell::Runtime& ui, shell::UnitRef view, int row) {

@@ -38,5 +38,9 @@ std::string now_playing_line(const core::Core& core);
 // track (see is_status_row). Clears the list first.
 void show_list_status(shell::Runtime& ui, shell::UnitRef view, std::string_view text);
 bool is_status_row(const shell::Runtime& ui, shell::UnitRef view, int row);
+// A status row below the rows a list holds, and its removal (when the last
+// row is one).
+void add_list_status(shell::Runtime& ui, shell::UnitRef view, std::string_view text);
+void remove_trailing_status(shell::Runtime& ui, shell::UnitRef view);
 
 }  // namespace catalogue

@@ -30,6 +30,7 @@ std::optional<SearchStep> Core::begin_search() {
   } else {
     step.page = search_.page = 1;
     step.new_list = true;
+    search_.exhausted = false;
     // A search asked for while this page is on its way is a load more, which
     // waits for it.
     search_.load_more = true;
@@ -41,12 +42,14 @@ std::optional<SearchStep> Core::begin_search() {
 bool Core::finish_search(Intent::Ticket ticket, PageOutcome outcome) {
   intents_.search.finish(ticket);
   if (!intents_.search.current(ticket)) return false;
-  if (search_.page == 1 && outcome != PageOutcome::rows) {
+  const bool found = outcome == PageOutcome::rows || outcome == PageOutcome::last_rows;
+  if (search_.page == 1 && !found) {
     search_.page = 0;
     search_.load_more = false;
   } else if (outcome == PageOutcome::failed) {
     --search_.page;
   }
+  search_.exhausted = outcome == PageOutcome::last_rows || outcome == PageOutcome::empty;
   return true;
 }
 

@@ -57,6 +57,11 @@ class Core {
   bool finish_search(Intent::Ticket ticket, PageOutcome outcome);
   // The keyword changed (or a search from a list starts): a new list next.
   void restart_search() { search_.load_more = false; }
+  // Whether reaching the end of the results should ask the next page: a list
+  // is showing, may have more, and no page is on its way.
+  bool more_to_load() const {
+    return search_.load_more && !search_.exhausted && !intents_.search.pending();
+  }
 
   // The player's own volume in percent (0: muted), and the level that
   // unmuting brings back: the last one above 0.

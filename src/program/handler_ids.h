@@ -33,6 +33,7 @@ enum class HandlerId : std::uint16_t {
   tab_clicked,  // a click on a right-hand tab: a failed chart is asked again
   search_box_key,
   search_button_clicked,
+  search_list_end,  // the results scrolled to their end: the next page
   result_list_popup,
   menu_search_song,
   menu_search_singer,

@@ -41,6 +41,12 @@ std::vector<Column> queue_columns() {
           {u8"歌手图片", 0}};
 }
 
+// The search results also load their next page when scrolled to the end.
+UnitTemplate search_list(UnitTemplate list) {
+  list.events.push_back({kListScrolledToEnd, H::search_list_end});
+  return list;
+}
+
 UnitTemplate tab_list(UnitId id, std::u8string_view name, Rect rect, int page, int duration_width,
                       std::u8string_view hint) {
   return {.id = id,
@@ -112,8 +118,8 @@ WindowTemplate build() {
                u8"榜单暂时没有歌曲"),
       tab_list(kChartDouyinList.unit, u8"超级列表框3", {8, 32, 544, 440}, 1, 80,
                u8"榜单暂时没有歌曲"),
-      tab_list(kSearchList.unit, u8"超级列表框1", {8, 32, 568, 440}, 0, 50,
-               u8"在上方输入歌曲名或歌手名，按回车键搜索"),
+      search_list(tab_list(kSearchList.unit, u8"超级列表框1", {8, 32, 568, 440}, 0, 50,
+                           u8"在上方输入歌曲名或歌手名，按回车键搜索")),
       {.id = kTabs.unit,
        .kind = UnitKind::tab_control,
        .design_name = u8"选择夹1",

@@ -39,6 +39,7 @@ inline constexpr TimerEvent kTimerTick{0};
 inline constexpr ButtonEvent kButtonClicked{0};
 inline constexpr EditEvent kEditChanged{0};
 inline constexpr ListEvent kListItemDoubleClicked{1};
+inline constexpr ListEvent kListScrolledToEnd{2};  // a list view scrolled to its last row
 inline constexpr BarEvent kBarPositionChanged{0};
 inline constexpr MenuEvent kMenuSelected{0};
 inline constexpr TabEvent kTabClicked{0};  // argument: the page clicked, in `a`

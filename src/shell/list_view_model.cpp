@@ -66,6 +66,13 @@ const std::string& ListViewModel::cell(int row, int column) const {
   return rows_[static_cast<std::size_t>(row)].bytes[static_cast<std::size_t>(column)];
 }
 
+void ListViewModel::remove_row(int row) {
+  if (row < 0 || row >= rowCount()) return;
+  beginRemoveRows({}, row, row);
+  rows_.erase(rows_.begin() + row);
+  endRemoveRows();
+}
+
 void ListViewModel::clear() {
   beginResetModel();
   rows_.clear();

@@ -20,6 +20,7 @@ class ListViewModel : public QAbstractTableModel {
   // Out-of-range rows or columns are ignored.
   void set_cell(int row, int column, std::string gbk);
   const std::string& cell(int row, int column) const;  // "" outside the range
+  void remove_row(int row);                            // out of range: nothing
   void clear();
 
  private:

@@ -407,6 +407,10 @@ int Runtime::row_count(UnitRef view) const {
   return model ? model->rowCount() : 0;
 }
 
+void Runtime::row_remove(UnitRef view, int row) {
+  if (ListViewModel* model = model_of(list_view(impl_->unit(view)))) model->remove_row(row);
+}
+
 void Runtime::rows_clear(UnitRef view) {
   if (ListViewModel* model = model_of(list_view(impl_->unit(view)))) model->clear();
 }

@@ -158,6 +158,7 @@ class Runtime {
   void cell_set(UnitRef view, int row, int column, std::string_view text);
   std::string cell(UnitRef view, int row, int column) const;  // "" outside the range
   int row_count(UnitRef view) const;
+  void row_remove(UnitRef view, int row);  // out of range: nothing
   void rows_clear(UnitRef view);
 
   // --- menus

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -239,6 +240,11 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
     case UnitKind::list_view: {
       QTreeView* view = make_list_view(win, t);
       view->setFont(font);
+      // Reaching the end by wheel, keys or the bar: a list may load more.
+      QScrollBar* bar = view->verticalScrollBar();
+      QObject::connect(bar, &QScrollBar::valueChanged, view, [this, ref, bar](int value) {
+        if (value > 0 && value == bar->maximum()) unit_event(ref, kListScrolledToEnd, {});
+      });
       u.access = std::make_unique<ItemViewUnit>(t, view);
       widget = view;
       link = dynamic_cast<RoutedLink*>(view);

@@ -55,7 +55,7 @@ class PopupSearch : public MainWindowTest {
     start(catalogue.base_url(), web.base_url(), catalogue_test::dead_base());
     type_keyword("first");
     press_enter();
-    press_enter();  // two pages: 6 rows
+    press_enter();  // two pages: 6 rows, then "没有更多了" below the short second
     catalogue.clear_requests();
   }
   std::vector<std::string> right_click(shell::UnitRef list) {
@@ -133,7 +133,7 @@ TEST_F(PopupSearch, WithoutASelectedRowTheSearchItemsDoNothing) {
   act(units::kMenuSearchSong, shell::kMenuSelected);
   act(units::kMenuSearchSinger, shell::kMenuSelected);
   EXPECT_EQ(catalogue.request_count(), 0u);
-  EXPECT_EQ(ui->row_count(units::kSearchList), 6);
+  EXPECT_EQ(ui->row_count(units::kSearchList), 7);
   EXPECT_EQ(ui->number(units::kTabs, shell::Prop::current_index), 1);
 }
 

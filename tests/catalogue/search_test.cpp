@@ -2,11 +2,16 @@
 // standing in for the catalogue service and recording every request.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QScrollBar>
+
 #include <string>
 #include <vector>
 
 #include "main_window_fixture.h"
 #include "support/recording_server.h"
+#include "support/serve_events.h"
 
 namespace {
 
@@ -83,6 +88,61 @@ TEST_F(Search, EnterTwiceAppendsPageTwoBelowPageOne) {
   EXPECT_EQ(first.body, "");
 }
 
+// The results list's own scroll bar, moved to its end as a wheel or drag does.
+void scroll_results_to_end() {
+  const QString name =
+      QStringLiteral("unit_") +
+      QStringLiteral("%1").arg(units::kSearchList.unit, 8, 16, QLatin1Char('0')).toUpper();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* view = top->findChild<QAbstractItemView*>(name)) {
+      QScrollBar* bar = view->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      return;
+    }
+  ADD_FAILURE() << "no results list";
+}
+
+// Paging as users of other players know it: the list says what it waits for,
+// scrolling to its end asks the next page (one at a time), and a short page
+// ends it with "没有更多了" after which scrolling asks nothing; Enter still does.
+TEST_F(Search, ScrollingToTheEndLoadsTheNextPageOneAtATimeUntilAShortPage) {
+  const std::vector<std::string> searching{"", "正在搜索…", "", "", ""};
+  const std::vector<std::string> loading{"", "正在加载…", "", "", ""};
+  show_tab(2);
+  type_keyword("abc");
+  ui->raise(units::kSearchBox, shell::kKeyDown, {13, 0, 0});
+  EXPECT_EQ(rows(units::kSearchList), std::vector<std::vector<std::string>>{searching});
+  EXPECT_EQ(ui->number(units::kTabs, shell::Prop::current_index), 0) << "the results show";
+  settle();
+  ASSERT_EQ(ui->row_count(units::kSearchList), 50);
+
+  ui->raise(units::kSearchList, shell::kListScrolledToEnd);
+  ui->raise(units::kSearchList, shell::kListScrolledToEnd);  // while page 2 is on its way
+  EXPECT_EQ(row(units::kSearchList, 50), loading);
+  settle();
+  EXPECT_EQ(sent_pages(), (std::vector<std::string>{"1", "2"}));
+  ASSERT_EQ(ui->row_count(units::kSearchList), 100);
+  EXPECT_EQ(row(units::kSearchList, 99)[0], "2049");
+
+  rows_per_page = 10;
+  scroll_results_to_end();
+  testing_support::process_events();
+  settle();
+  EXPECT_EQ(sent_pages(), (std::vector<std::string>{"1", "2", "3"}));
+  ASSERT_EQ(ui->row_count(units::kSearchList), 111);
+  EXPECT_EQ(row(units::kSearchList, 110), (std::vector<std::string>{"", "没有更多了", "", "", ""}));
+  act(units::kSearchList, shell::kListScrolledToEnd);
+  EXPECT_EQ(sent_pages().size(), 3u) << "no more after a short page";
+  rows_per_page = 50;
+  press_enter();
+  EXPECT_EQ(sent_pages().back(), "4") << "Enter pages on as before";
+  ASSERT_TRUE(state.core.more_to_load()) << "a full page: there may be more";
+  // A keyword edited meanwhile is not paged by scrolling.
+  type_keyword("abd");
+  act(units::kSearchList, shell::kListScrolledToEnd);
+  EXPECT_EQ(sent_pages().size(), 4u);
+}
+
 TEST_F(Search, EditingTheKeywordStartsANewListAtPageOne) {
   type_keyword("abc");
   press_enter();
@@ -154,7 +214,9 @@ TEST_F(Search, AnEmptyListAddsNoRowsAndANewSearchLeavesTheListEmpty) {
   ASSERT_EQ(ui->row_count(units::kSearchList), 50);
   rows_per_page = 0;
   press_enter();
-  EXPECT_EQ(ui->row_count(units::kSearchList), 50);
+  // The rows stay; a last row says there is no more, and is no track.
+  ASSERT_EQ(ui->row_count(units::kSearchList), 51);
+  EXPECT_EQ(row(units::kSearchList, 50), (std::vector<std::string>{"", "没有更多了", "", "", ""}));
   type_keyword("nothing");
   press_enter();
   EXPECT_EQ(ui->row_count(units::kSearchList), 0);
