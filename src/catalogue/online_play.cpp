@@ -46,7 +46,8 @@ TrackToPlay track_at(shell::Runtime& ui, const shell::ProgramState& state, shell
   }
   const std::string song = ui.cell(source, row, kColumnSong);
   const std::string singer = ui.cell(source, row, kColumnSinger);
-  return {ui.cell(source, row, kColumnRid), song + "-" + singer, song + " - " + singer,
+  // "Song - Singer" on every route: the now-playing line, MPRIS, the queue.
+  return {ui.cell(source, row, kColumnRid), song + " - " + singer, song + " - " + singer,
           ui.cell(source, row, kColumnPicture)};
 }
 

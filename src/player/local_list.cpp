@@ -8,6 +8,7 @@
 #include "catalogue/playback.h"
 #include "catalogue/search.h"
 #include "media/media_player.h"
+#include "net/text_encoding.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -137,11 +138,13 @@ void local_list_popup(shell::Runtime& ui, shell::ProgramState&) {
   std::vector<std::string> pieces = split_text(selected_entry_text(ui), '-');
   if (pieces.empty()) return;
   std::string prefix(texts::kSearchPrefix);
-  // An entry without "-" has no second piece: its item is shown but cannot be chosen.
+  // An entry without "-" has no second piece: its item is shown but cannot be
+  // chosen. The captions leave out the spaces round the "-" ("歌名 - 歌手").
   bool has_second = pieces.size() > 1;
-  ui.set_text(u::kMenuSearchSecondPart, Prop::caption, prefix + (has_second ? pieces[1] : ""));
+  ui.set_text(u::kMenuSearchSecondPart, Prop::caption,
+              prefix + (has_second ? net::trim_spaces(pieces[1]) : std::string()));
   ui.set_flag(u::kMenuSearchSecondPart, Prop::disabled, !has_second);
-  ui.set_text(u::kMenuSearchFirstPart, Prop::caption, prefix + pieces[0]);
+  ui.set_text(u::kMenuSearchFirstPart, Prop::caption, prefix + net::trim_spaces(pieces[0]));
   ui.popup_menu(u::kLocalMenu);
 }
 

@@ -195,7 +195,7 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
   EXPECT_EQ(requests_since_last(), (std::vector<std::string>{"/api/music/link", "/cover/",
                                                              "/newh5/singles/songinfoandlrc"}));
   EXPECT_EQ(ui->row_count(units::kQueueList), 0);
-  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：X-Y");
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：X - Y");
   EXPECT_EQ(player::lyric_follow_interval(*ui, units::kLyricSecondsTimer), 200);
   EXPECT_EQ(state.core.playback(), core::Playback::playing);
   EXPECT_TRUE(ui->flag(units::kPauseButton, Prop::visible));

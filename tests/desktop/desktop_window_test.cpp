@@ -80,12 +80,13 @@ TEST_F(DesktopWindowTest, SessionPutsTheLocalTrackBackPausedWhereItWas) {
   EXPECT_GE(ui->media_player(u::kMediaPlayer).position_ms(), 1500);
 }
 
-// The tray menu as Qt holds it (the one that ends in Quit; the window's own
+// The tray menu as Qt holds it (the one that ends in 退出; the window's own
 // menus are menus too), and the captions of its items ("-" a separator).
 QMenu* tray_menu() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* menu = qobject_cast<QMenu*>(w))
-      if (!menu->actions().isEmpty() && menu->actions().back()->text() == "Quit") return menu;
+      if (!menu->actions().isEmpty() && menu->actions().back()->text() == QStringLiteral("退出"))
+        return menu;
   return nullptr;
 }
 
@@ -105,25 +106,26 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   tray.update();
   QMenu* menu = tray_menu();
   ASSERT_NE(menu, nullptr);
-  const std::string shown = desktop::window_shown(*ui) ? "Hide" : "Show";
-  // The lyric window's own items stand between the player's and Quit.
+  const std::string shown = desktop::window_shown(*ui) ? "隐藏窗口" : "显示窗口";
+  // One language throughout; the lyric window's own items stand between the
+  // player's and 退出.
   EXPECT_EQ(captions(*menu), (std::vector<std::string>{
-                                 shown, "Play", "Previous", "Next", "解锁桌面歌词", "放大歌词字体",
-                                 "缩小歌词字体", "隐藏桌面歌词", "-", "Quit"}));
+                                 shown, "播放", "上一曲", "下一曲", "解锁桌面歌词", "放大歌词字体",
+                                 "缩小歌词字体", "隐藏桌面歌词", "-", "退出"}));
   const std::string line = caption(u::kNowPlayingLabel);
   EXPECT_EQ(utf8(ui->tray_tip()), line.empty() ? "Tunewell" : "Tunewell\n" + line);
 
   ASSERT_TRUE(desktop::open_files(*ui, state, {song.string()}));
   tray.update();
   EXPECT_EQ(utf8(ui->tray_tip()), "Tunewell\n正在播放：Tide - Mira");
-  EXPECT_EQ(captions(*menu)[1], "Pause");
+  EXPECT_EQ(captions(*menu)[1], "暂停");
   menu->actions()[1]->trigger();
   testing_support::process_events(50);
   EXPECT_EQ(desktop::playback(*ui, state), desktop::Playback::paused);
   EXPECT_EQ(playback(), core::Playback::paused);
   EXPECT_TRUE(visible(u::kPlayButton)) << "the window's buttons agree with the tray";
   tray.update();
-  EXPECT_EQ(captions(*menu)[1], "Play");
+  EXPECT_EQ(captions(*menu)[1], "播放");
 }
 
 TEST_F(DesktopWindowTest, DamagedSessionsPutBackOnlyWhatFits) {

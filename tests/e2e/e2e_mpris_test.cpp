@@ -158,7 +158,7 @@ TEST_F(DesktopTest, TrayMenuPausesHidesAndQuits) {
   ASSERT_TRUE(poll_until([&] { return tray_icon_of(player_->pid()).has_value(); }, 10s));
   const Point icon = tray_icon_of(player_->pid())->centre();
 
-  // Items: Show/Hide, Play/Pause, Previous, Next, Quit.
+  // Items: 显示/隐藏窗口, 播放/暂停, 上一曲, 下一曲, the lyric items, 退出.
   auto choose = [&](const std::string& keys) {
     const auto before = find_windows(player_->pid(), ".*");
     std::optional<WindowId> menu;

@@ -176,8 +176,8 @@ TEST_F(LocalListTest, PopupOffersBothPartsOfTheEntry) {
         {"添加本地歌曲文件夹", true},
         {"刷新列表", true},
         {"清空列表", true},
-        {"搜索：歌名 ", true},
-        {"搜索： 歌手", true}}},
+        {"搜索：歌名", true},
+        {"搜索：歌手", true}}},
       {"a-b-c",
        {{"添加本地歌曲", true},
         {"添加本地歌曲文件夹", true},
@@ -212,13 +212,13 @@ TEST_F(LocalListTest, SearchItemsSearchTheirPiece) {
   select_entry(0);
   auto popup = [&] { ui->raise(u::kLocalList, shell::kRightUp, {5, 5, 0}); };
 
-  ASSERT_TRUE(with_popup(popup, "搜索：歌名 "));
+  ASSERT_TRUE(with_popup(popup, "搜索：歌名"));
   EXPECT_EQ(caption(u::kSearchBox), "歌名 ");
   ASSERT_EQ(catalogue.request_count(), 1u);
   EXPECT_NE(catalogue.requests()[0].target().find("key=%E6%AD%8C%E5%90%8D"), std::string::npos)
       << catalogue.requests()[0].target();
 
-  ASSERT_TRUE(with_popup(popup, "搜索： 歌手"));
+  ASSERT_TRUE(with_popup(popup, "搜索：歌手"));
   EXPECT_EQ(caption(u::kSearchBox), " 歌手");
   ASSERT_EQ(catalogue.request_count(), 2u);
   EXPECT_NE(catalogue.requests()[1].target().find("%E6%AD%8C%E6%89%8B"), std::string::npos)
