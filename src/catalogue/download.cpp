@@ -74,9 +74,9 @@ bool save_lyric_file(std::string_view folder, const TrackToSave& track) {
 
 bool write_lyric_file(const std::string& file, const std::string& lyric) {
   const std::string bytes = text::gbk_to_utf8(lyric);
-  // A failed lyric request looks like a track without lyric: keep what is there.
-  std::error_code ec;
-  if (bytes.empty() && std::filesystem::exists(text::gbk_to_utf8(file), ec)) return false;
+  // A track without a lyric gets no empty lyric file; and as a failed lyric
+  // request looks the same, a lyric file already there stays.
+  if (bytes.empty()) return false;
   return platform::write_whole_file(file, bytes);
 }
 

@@ -117,19 +117,18 @@ TEST_F(DownloadFromCatalogue, FirstDownloadAsksForTheFolderOnceThenItIsRemembere
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), before);
 
   // Later downloads go to the same folder without asking; a track without a
-  // lyric gets an empty lyric file; the same track again overwrites its file
-  // and stays one entry.
+  // lyric gets no lyric file (no empty one); the same track again overwrites
+  // its file and stays one entry.
   search_and_download("Z");
   search_and_download("X");
   EXPECT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(read_file(folder / "Z - W.mp3"), read_file(music.path() / "Z.mp3"));
-  EXPECT_TRUE(fs::exists(folder / "Z - W.lrc"));
-  EXPECT_EQ(fs::file_size(folder / "Z - W.lrc"), 0u);
+  EXPECT_FALSE(fs::exists(folder / "Z - W.lrc"));
   EXPECT_EQ(local_list(), (std::vector<std::string>{"X - Y=1", "Z - W=2"}));
   EXPECT_EQ(local_paths(), (std::vector<std::string>{folder.string() + "/X - Y.mp3",
                                                      folder.string() + "/Z - W.mp3"}));
   EXPECT_EQ(files_under(folder),
-            (std::set<std::string>{"X - Y.mp3", "X - Y.lrc", "Z - W.mp3", "Z - W.lrc"}));
+            (std::set<std::string>{"X - Y.mp3", "X - Y.lrc", "Z - W.mp3"}));
 }
 
 TEST_F(DownloadFromCatalogue, ACancelledChooserSavesIntoTunewellInTheUserMusicFolder) {

@@ -371,11 +371,15 @@ TEST_F(HeldReplies, AHeldDownloadCancelledLeavesTheFolderAsItWasAndTheNextOneRun
   testing_support::process_events();
   EXPECT_EQ(requests_to("/api/music/link"), 1u);
   post_mouse(units::kNowPlayingLabel, {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
-  // The second download starts once the first is gone, and is let through.
+  // The second download starts once the first is gone, and is let through;
+  // the first one's temporary file went with it, not at exit.
   serve_until([&] { return requests_to("/file.mp3") == 2; });
+  for (const std::string& name : files())
+    EXPECT_NE(name.rfind(".X - Y", 0), 0u) << "left behind: " << name;
   server.open_gate("file");
   finish_downloads();
-  EXPECT_EQ(files(), (std::set<std::string>{"keep.mp3", "Z - W.mp3", "Z - W.lrc"}));
+  // The service has no lyric for it: no empty lyric file beside it.
+  EXPECT_EQ(files(), (std::set<std::string>{"keep.mp3", "Z - W.mp3"}));
   // The success replaced the cancel's outcome.
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "");
   std::vector<std::string> order;
