@@ -32,6 +32,8 @@ std::string reason_text(net::Failure failure) {
       return gbk(u8"没有下载链接");
     case net::Failure::unreachable:
       return gbk(u8"无法连接服务");
+    case net::Failure::untrusted:
+      return gbk(u8"证书无效");
     case net::Failure::cut:
       return gbk(u8"连接中断");
     case net::Failure::bad_status:
@@ -225,6 +227,8 @@ void DownloadQueue::download(const Job& job) {
     if (failure == net::Failure::none) written = job.file;
   } else if (link_failure == net::Failure::unreachable || link_failure == net::Failure::timed_out) {
     failure = net::Failure::unreachable;
+  } else if (link_failure == net::Failure::untrusted) {
+    failure = net::Failure::untrusted;
   }
   if (s.cancel) failure = net::Failure::cancelled;
   if (!written.empty() && !s.cancel) {

@@ -53,13 +53,15 @@ TrackToPlay track_at(shell::Runtime& ui, const shell::ProgramState& state, shell
 
 // What the user hears of a track that did not open.
 std::string failure_status(net::Failure failure, std::string_view name) {
+  if (failure == net::Failure::untrusted) return untrusted_text(link_url(""));
   return failure == net::Failure::unreachable || failure == net::Failure::timed_out
              ? unreachable_text(link_url(""))
              : cannot_play_text(name);
 }
 
 bool stops_the_queue(net::Failure failure) {
-  return failure == net::Failure::unreachable || failure == net::Failure::timed_out;
+  return failure == net::Failure::unreachable || failure == net::Failure::timed_out ||
+         failure == net::Failure::untrusted;
 }
 
 // Plays the opened track of `row` of `source`: the sound, its lyric, then (with

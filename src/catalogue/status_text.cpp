@@ -19,6 +19,10 @@ std::string unreadable_text(std::string_view url) {
   return gbk(u8"无法读取回复：") + net::url_host(url);
 }
 
+std::string untrusted_text(std::string_view url) {
+  return gbk(u8"证书无效：") + net::url_host(url);
+}
+
 std::string not_found_text(std::string_view keyword) {
   return gbk(u8"没有找到：") + std::string(keyword);
 }
@@ -32,6 +36,8 @@ std::string failure_text(std::string_view url, net::Failure failure) {
     case net::Failure::unreachable:
     case net::Failure::timed_out:
       return unreachable_text(url);
+    case net::Failure::untrusted:
+      return untrusted_text(url);
     case net::Failure::none:
     case net::Failure::cut:
     case net::Failure::cancelled:

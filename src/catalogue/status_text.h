@@ -15,6 +15,8 @@ namespace catalogue {
 std::string unreachable_text(std::string_view url);
 // "无法读取回复：" + the host of `url`.
 std::string unreadable_text(std::string_view url);
+// "证书无效：" + the host of `url`: its certificate is not trusted.
+std::string untrusted_text(std::string_view url);
 // "没有找到：" + `keyword`.
 std::string not_found_text(std::string_view keyword);
 // "无法播放：" + `name`.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <vector>
 
+#include "catalogue/charts.h"
 #include "desktop/controls.h"
 #include "desktop/focus_frame.h"
 #include "desktop/main_window.h"
@@ -65,6 +66,16 @@ struct Keyboard::Impl final : QObject {
 
   void focus(UnitRef unit, Qt::FocusReason reason) {
     if (QWidget* w = unit_widget(unit)) w->setFocus(reason);
+  }
+
+  // The right-hand tabs one step on or back, wrapping; a chart that failed
+  // is asked again as a click on its tab asks it.
+  void step_tabs(int step) {
+    constexpr long long kTabCount = 3;
+    const long long now = ui.number(u::kTabs, Prop::current_index);
+    const int page = static_cast<int>(((now + step) % kTabCount + kTabCount) % kTabCount);
+    ui.set_number(u::kTabs, Prop::current_index, page);
+    catalogue::chart_tab_clicked(ui, state, page);
   }
 
   void tab(bool forward) {
@@ -126,13 +137,37 @@ struct Keyboard::Impl final : QObject {
     const bool alt = e->modifiers() & Qt::AltModifier;
     switch (e->key()) {
       case Qt::Key_Escape:
+        // In the search box Esc clears what was typed; elsewhere (or once it
+        // is empty) it hides the window.
+        if (in_search && !ui.text(u::kSearchBox, Prop::caption).empty() &&
+            ui.text(u::kSearchBox, Prop::caption) != shell::texts::kSearchHint) {
+          ui.set_text(u::kSearchBox, Prop::caption, "");
+          return true;
+        }
         hide_window(ui);
         return true;
       case Qt::Key_Tab:
-        tab(!(e->modifiers() & Qt::ShiftModifier));
+        if (ctrl)
+          step_tabs(e->modifiers() & Qt::ShiftModifier ? -1 : 1);
+        else
+          tab(!(e->modifiers() & Qt::ShiftModifier));
         return true;
       case Qt::Key_Backtab:
-        tab(false);
+        if (ctrl)
+          step_tabs(-1);
+        else
+          tab(false);
+        return true;
+      case Qt::Key_PageDown:
+      case Qt::Key_PageUp:
+        if (!ctrl) break;
+        step_tabs(e->key() == Qt::Key_PageDown ? 1 : -1);
+        return true;
+      case Qt::Key_1:
+      case Qt::Key_2:
+        if (!ctrl) break;
+        // The left-hand pages: the local list, the play queue.
+        ui.set_number(u::kPages, Prop::current_index, e->key() == Qt::Key_1 ? 0 : 1);
         return true;
       case Qt::Key_F:
         if (!ctrl) break;

@@ -29,7 +29,9 @@ Failure download_to_file(const std::string& url, const std::string& file,
   platform::HttpExchange x = plain_get(url, time_outs());
   x.cancel = cancel;
   platform::HttpTransfer transfer(std::move(x));
-  if (!transfer.begin()) return lost(Failure::unreachable);
+  if (!transfer.begin())
+    return lost(transfer.failure() == Failure::untrusted ? Failure::untrusted
+                                                         : Failure::unreachable);
   const int status = transfer.status();
   if (status < 200 || status >= 300) return Failure::bad_status;
   const long long total = content_length_of(reply_headers(transfer));

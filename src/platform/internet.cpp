@@ -189,6 +189,7 @@ void finish(Transfer* r, TransferFailure failure) {
 TransferFailure failure_of(const Transfer* r, CURLcode code) {
   if (code == CURLE_OK) return r->have_reply ? TransferFailure::none : TransferFailure::unreachable;
   if (code == CURLE_OPERATION_TIMEDOUT) return TransferFailure::timed_out;
+  if (code == CURLE_PEER_FAILED_VERIFICATION) return TransferFailure::untrusted;
   if (code == CURLE_WRITE_ERROR && r->refusal != TransferFailure::none) return r->refusal;
   return r->body_began ? TransferFailure::cut : TransferFailure::unreachable;
 }

@@ -22,6 +22,7 @@ enum class TransferFailure {
   none,
   unreachable,  // no connection, or it was lost before the first body byte
   timed_out,    // a time-out passed
+  untrusted,    // the server's certificate is not trusted (or names another host)
   cut,          // the body began and then broke off
   cancelled,    // the cancel flag turned, or the program is ending
   no_link,      // a download with no URL to read

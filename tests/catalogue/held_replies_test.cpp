@@ -482,6 +482,8 @@ TEST(FailureTexts, EachFailureSaysWhatHappened) {
        "无法读取回复：127.0.0.1"},
       {"service down", {}, "无法连接服务：127.0.0.1"},
   };
+  const auto untrusted = std::make_unique<RecordingServer>(RecordingServer::Scheme::https);
+  untrusted->route("/api/music/list", Reply::text(search_json("A", 1)));
   for (const Case& c : cases) {
     struct Window : MainWindowTest {
       void TestBody() override {}
@@ -498,6 +500,20 @@ TEST(FailureTexts, EachFailureSaysWhatHappened) {
     window.press_enter();
     EXPECT_EQ(window.caption_of(units::kNowPlayingLabel), c.text) << c.what;
   }
+  // A service whose certificate is not trusted is told as such, not as down.
+  struct Window : MainWindowTest {
+    void TestBody() override {}
+    using MainWindowTest::caption_of;
+    using MainWindowTest::press_enter;
+    using MainWindowTest::start;
+    using MainWindowTest::type_keyword;
+  } window;
+  unsetenv("TUNEWELL_CA_FILE");
+  window.start(untrusted->base_url(), catalogue_test::dead_base(), catalogue_test::dead_base());
+  window.type_keyword("zz");
+  window.press_enter();
+  EXPECT_EQ(window.caption_of(units::kNowPlayingLabel), "证书无效：127.0.0.1");
+  EXPECT_EQ(untrusted->request_count(), 0u);
 }
 
 TEST_F(HeldReplies, ALocalTrackThatCannotPlaySaysSo) {

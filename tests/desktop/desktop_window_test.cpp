@@ -3,10 +3,13 @@
 // paused where it was), damaged sessions included.
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <filesystem>
 
 #include "desktop/controls.h"
+#include "desktop/keyboard.h"
+#include "desktop/main_window.h"
 #include "desktop/session.h"
 #include "desktop/tray_items.h"
 #include "media/media_player.h"
@@ -126,6 +129,43 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   EXPECT_TRUE(visible(u::kPlayButton)) << "the window's buttons agree with the tray";
   tray.update();
   EXPECT_EQ(captions(*menu)[1], "播放");
+}
+
+// The window's own keys for its tabs and pages, pressed where the focus is:
+// Ctrl+Tab and Ctrl+PageDown step the right-hand tabs on (wrapping),
+// Ctrl+Shift+Tab and Ctrl+PageUp back; Ctrl+1 and Ctrl+2 show the left pages.
+TEST_F(DesktopWindowTest, KeysSwitchTheTabsAndThePages) {
+  start();
+  desktop::Keyboard keyboard(*ui, state);
+  keyboard.start();
+  QWidget* window = desktop::main_window_widget();
+  ASSERT_NE(window, nullptr);
+  const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QWidget* focused = QApplication::focusWidget();
+    QApplication::sendEvent(focused && focused->window() == window ? focused : window, &event);
+  };
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    long long tab;
+    long long page;
+  };
+  const Step steps[] = {
+      {Qt::Key_Tab, Qt::ControlModifier, 1, 0},
+      {Qt::Key_PageDown, Qt::ControlModifier, 2, 0},
+      {Qt::Key_Tab, Qt::ControlModifier, 0, 0},
+      {Qt::Key_PageUp, Qt::ControlModifier, 2, 0},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1, 0},
+      {Qt::Key_2, Qt::ControlModifier, 1, 1},
+      {Qt::Key_1, Qt::ControlModifier, 1, 0},
+  };
+  ui->set_number(u::kTabs, Prop::current_index, 0);
+  for (const Step& s : steps) {
+    press(s.key, s.modifiers);
+    EXPECT_EQ(ui->number(u::kTabs, Prop::current_index), s.tab) << "key " << s.key;
+    EXPECT_EQ(ui->number(u::kPages, Prop::current_index), s.page) << "key " << s.key;
+  }
 }
 
 TEST_F(DesktopWindowTest, DamagedSessionsPutBackOnlyWhatFits) {

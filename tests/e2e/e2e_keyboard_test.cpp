@@ -90,6 +90,13 @@ TEST_F(KeyboardTest, PlaysPausesSeeksSearchesQueuesAndHidesWithKeysAlone) {
   press_keys("Return");
   EXPECT_TRUE(wait_request(mark, search_request("Kite", 1))) << service_log();
 
+  // Esc in the search box clears it (Enter then searches nothing); Esc again,
+  // with nothing in the box, hides the window.
+  ASSERT_TRUE(type_keys("Kite"));
+  press_keys("Escape");
+  mark = log_mark();
+  press_keys("Return");
+  EXPECT_FALSE(wait_request(mark, "/api/music/list?", 1500ms)) << "Esc left the text";
   press_keys("Escape");
   EXPECT_TRUE(poll_until([&] { return !window_viewable(main_window_); }, 5s))
       << "Esc did not hide the window";

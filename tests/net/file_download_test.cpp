@@ -199,7 +199,7 @@ TEST(FileDownloadHttps, SecureLinksAreVerifiedAgainstTheTrustedCertificates) {
   TempDir dir;
   const std::string target = (dir.path() / "a.mp3").string();
   unsetenv("TUNEWELL_CA_FILE");
-  EXPECT_EQ(download_to_file(secure.base_url() + "/a.mp3", target), Failure::unreachable);
+  EXPECT_EQ(download_to_file(secure.base_url() + "/a.mp3", target), Failure::untrusted);
   setenv("TUNEWELL_CA_FILE", secure.certificate_file().c_str(), 1);
   ASSERT_EQ(download_to_file(secure.base_url() + "/a.mp3", target), Failure::none);
   EXPECT_EQ(read_file(target), "secure bytes");

@@ -476,11 +476,11 @@ TEST_F(HttpsRequest, MixedCaseHostAndExplicitPortReachThePathOverTls) {
   EXPECT_EQ(secure_.request_count(), 2u);
 }
 
-TEST_F(HttpsRequest, UntrustedCertificateGivesNoReply) {
+TEST_F(HttpsRequest, UntrustedCertificateGivesNoReplyAndSaysWhy) {
   ScopedEnv ca("TUNEWELL_CA_FILE", std::nullopt);
   secure_.route("/x", Reply::text("secret"));
   const net::Result result = net::fetch({.url = secure_.base_url() + "/x"});
-  EXPECT_EQ(result.failure, Failure::unreachable);
+  EXPECT_EQ(result.failure, Failure::untrusted);
   EXPECT_EQ(result.body, "");
   EXPECT_EQ(secure_.request_count(), 0u);
 }
