@@ -58,6 +58,8 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
     if (const auto list = current_tab_list(*rt)) add_to_play_queue(*rt, *st, *list);
   });
   bind(HandlerId::queue_double_click, [rt, st](const EventArgs&) { queue_double_click(*rt, *st); });
+  bind(HandlerId::queue_list_popup, [rt](const EventArgs&) { queue_list_popup(*rt); });
+  bind(HandlerId::remove_queued_row, [rt, st](const EventArgs&) { remove_queued_row(*rt, *st); });
   bind(HandlerId::menu_listen, [rt, st](const EventArgs&) { listen_now(*rt, *st); });
   bind(HandlerId::menu_download,
        [rt, st, downloads](const EventArgs&) { download_track(*rt, *st, *downloads); });

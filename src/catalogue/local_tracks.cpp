@@ -22,15 +22,32 @@ void add_local_tracks(shell::Runtime& ui, shell::ProgramState& state,
   ui.list_add_all(shell::units::kLocalList, displays, first);
 }
 
-bool has_local_track(const shell::ProgramState& state, std::string_view path) {
-  // "/m//a.mp3" (a folder remembered with its trailing "/") names "/m/a.mp3";
-  // "/" is never part of a double-byte character, so GBK paths compare as paths.
-  const auto same = [normal =
-                         std::filesystem::path(path).lexically_normal()](const std::string& p) {
+namespace {
+
+// "/m//a.mp3" (a folder remembered with its trailing "/") names "/m/a.mp3";
+// "/" is never part of a double-byte character, so GBK paths compare as paths.
+auto same_path_as(std::string_view path) {
+  return [normal = std::filesystem::path(path).lexically_normal()](const std::string& p) {
     return std::filesystem::path(p).lexically_normal() == normal;
   };
+}
+
+}  // namespace
+
+bool has_local_track(const shell::ProgramState& state, std::string_view path) {
   const auto& paths = state.local_song_paths.items();
-  return std::any_of(paths.begin(), paths.end(), same);
+  return std::any_of(paths.begin(), paths.end(), same_path_as(path));
+}
+
+int local_entry_of(const shell::Runtime& ui, const shell::ProgramState& state,
+                   std::string_view path) {
+  const auto same = same_path_as(path);
+  const long long count = static_cast<long long>(state.local_song_paths.size());
+  for (int i = 0; i < ui.list_count(shell::units::kLocalList); ++i) {
+    const long long value = ui.list_value(shell::units::kLocalList, i);
+    if (value >= 1 && value <= count && same(state.local_song_paths.at(value))) return i;
+  }
+  return -1;
 }
 
 std::string local_track_display(std::string_view name) {

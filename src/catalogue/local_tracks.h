@@ -20,6 +20,9 @@ void add_local_tracks(shell::Runtime& ui, shell::ProgramState& state,
 
 // True when `path` names a file the list already holds.
 bool has_local_track(const shell::ProgramState& state, std::string_view path);
+// The list's entry for `path` (0-based), or -1 when the list holds none.
+int local_entry_of(const shell::Runtime& ui, const shell::ProgramState& state,
+                   std::string_view path);
 
 // A file name as the list shows it: with every ".mp3" removed.
 std::string local_track_display(std::string_view name);

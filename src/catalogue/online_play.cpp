@@ -214,6 +214,17 @@ void enqueue(shell::Runtime& ui, shell::ProgramState& state, core::QueuedTrack t
   state.core.enqueue(std::move(track));
 }
 
+void remove_queued_row(shell::Runtime& ui, shell::ProgramState& state) {
+  const int row = static_cast<int>(ui.number(units::kQueueList, Prop::current_index));
+  if (!state.core.queued(row)) return;
+  state.core.dequeue(row);
+  ui.row_remove(units::kQueueList, row);
+}
+
+void queue_list_popup(shell::Runtime& ui) {
+  if (ui.number(units::kQueueList, Prop::current_index) >= 0) ui.popup_menu(units::kQueueMenu);
+}
+
 void play_queue_row(shell::Runtime& ui, shell::ProgramState& state, std::function<void()> started) {
   const core::Intent::Ticket ticket = state.core.intents().play.begin();
   try_queue_row(ui, state, ticket, 0, static_cast<int>(state.core.queue().size()),

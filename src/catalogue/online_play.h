@@ -49,6 +49,12 @@ void add_to_play_queue(shell::Runtime& ui, shell::ProgramState& state, shell::Un
 // Puts `track` at the end of the core's play queue and of the queue list.
 void enqueue(shell::Runtime& ui, shell::ProgramState& state, core::QueuedTrack track);
 
+// "从列表中删除" and the Delete key on the queue: the selected row leaves the
+// queue (a track that plays from it plays on). Nothing without a selection.
+void remove_queued_row(shell::Runtime& ui, shell::ProgramState& state);
+// Right button on the queue: its menu, over a selected row.
+void queue_list_popup(shell::Runtime& ui);
+
 // Plays the queue's current row: resolves cell 0, opens the link, then plays
 // it as `start_online_playback` does. Callers select the row first (with none,
 // the link of an empty id is asked for and nothing plays). A row that cannot

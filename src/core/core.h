@@ -42,6 +42,10 @@ class Core {
                : nullptr;
   }
   void enqueue(QueuedTrack track) { queue_.push_back(std::move(track)); }
+  // Takes the track at `row` out of the queue; outside it nothing happens.
+  void dequeue(int row) {
+    if (queued(row)) queue_.erase(queue_.begin() + row);
+  }
 
   Intents& intents() { return intents_; }
   SearchSession& search() { return search_; }

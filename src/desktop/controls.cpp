@@ -162,9 +162,13 @@ bool open_files(shell::Runtime& ui, shell::ProgramState& state,
     const std::string gbk = text::utf8_to_gbk(utf8);
     // A name the code page cannot hold would open some other file, or none.
     if (text::gbk_to_utf8(gbk) != utf8) continue;
-    const int index = ui.list_count(u::kLocalList);
-    catalogue::add_local_track(ui, state, gbk,
-                               catalogue::local_track_display(text::utf8_to_gbk(name)));
+    // A file the list holds already is chosen there, not listed twice.
+    int index = catalogue::local_entry_of(ui, state, gbk);
+    if (index < 0) {
+      index = ui.list_count(u::kLocalList);
+      catalogue::add_local_track(ui, state, gbk,
+                                 catalogue::local_track_display(text::utf8_to_gbk(name)));
+    }
     if (first < 0) first = index;
   }
   if (first < 0) return false;

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "catalogue/charts.h"
+#include "catalogue/online_play.h"
 #include "desktop/controls.h"
 #include "desktop/focus_frame.h"
 #include "desktop/main_window.h"
+#include "player/local_list.h"
 #include "program/texts.h"
 #include "program/units.h"
 #include "shell/events.h"
@@ -181,6 +183,16 @@ struct Keyboard::Impl final : QObject {
         if (in_search) break;
         play_pause(ui, state);
         return true;
+      case Qt::Key_Delete:
+        if (unit == u::kQueueList) {
+          catalogue::remove_queued_row(ui, state);
+          return true;
+        }
+        if (unit == u::kLocalList) {
+          player::remove_local_entry(ui, state);
+          return true;
+        }
+        break;
       case Qt::Key_Return:
       case Qt::Key_Enter:
         if (!is_list(unit)) break;

@@ -19,6 +19,7 @@
 #include "player/lyric_display.h"
 #include "program/texts.h"
 #include "program/units.h"
+#include "text/ascii.h"
 #include "text/gbk.h"
 
 namespace desktop {
@@ -48,15 +49,10 @@ std::vector<std::string> split_cells(const std::string& line) {
   return cells;
 }
 
-// The local entry playing `path` (GBK), added when the file is there but not
-// in the list; -1 when it cannot be had.
-int local_entry_of(shell::Runtime& ui, shell::ProgramState& state, const std::string& path) {
-  for (int i = 0; i < ui.list_count(u::kLocalList); ++i) {
-    const long long place = ui.list_value(u::kLocalList, i);
-    if (place >= 1 && static_cast<std::size_t>(place) <= state.local_song_paths.size() &&
-        state.local_song_paths.at(place) == path)
-      return i;
-  }
+// The local entry of `path` (GBK), added when the file is there but not in
+// the list; -1 when it cannot be had.
+int listed_or_added(shell::Runtime& ui, shell::ProgramState& state, const std::string& path) {
+  if (const int listed = catalogue::local_entry_of(ui, state, path); listed >= 0) return listed;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(text::gbk_to_utf8(path), ec)) return -1;
   const std::size_t slash = path.find_last_of('/');
@@ -89,7 +85,7 @@ bool wait_paused(shell::Runtime& ui, shell::ProgramState& state, core::TrackSour
 void restore_local_track(shell::Runtime& ui, shell::ProgramState& state, const KeyValues& s) {
   const std::string path = text::utf8_to_gbk(value_of(s, "track.source"));
   if (path.empty()) return;
-  const int entry = local_entry_of(ui, state, path);
+  const int entry = listed_or_added(ui, state, path);
   if (entry < 0) return;
   ui.set_number(u::kLocalList, Prop::current_index, entry);
   catalogue::begin_local_play(state);
@@ -161,6 +157,12 @@ KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, 
   const long long page = ui.number(u::kPages, Prop::current_index);
   put("page", page);
   put("volume", state.core.volume());
+  // Songs added from outside the music folder, which its scan does not find.
+  std::string folder = state.music_folder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  for (const std::string& path : state.local_song_paths.items())
+    if ((folder.empty() || path.rfind(folder, 0) != 0) && !text::is_web_url(path))
+      put("local", text::gbk_to_utf8(path));
   // Each track as the queue list's five cells (the singer's stays empty there).
   for (const core::QueuedTrack& track : state.core.queue())
     put("queue", joined({track.rid, track.title, "", track.duration, track.picture}));
@@ -194,6 +196,8 @@ void restore_session(shell::Runtime& ui, shell::ProgramState& state, const KeyVa
     cells.resize(kQueueColumns);
     catalogue::enqueue(ui, state, {cells[0], cells[1], cells[3], cells[4]});
   }
+  for (const std::string& path : values_of(s, "local"))
+    listed_or_added(ui, state, text::utf8_to_gbk(path));
   const long long tab = number_of(s, "tab", 0);
   if (tab >= 0 && tab < 3) ui.set_number(u::kTabs, Prop::current_index, tab);
   const long long page = number_of(s, "page", kLocalPage);

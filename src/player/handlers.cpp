@@ -37,6 +37,7 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
   bind(HandlerId::local_list_popup, local_list_popup);
   bind(HandlerId::search_first_part, search_first_part);
   bind(HandlerId::search_second_part, search_second_part);
+  bind(HandlerId::remove_local_entry, remove_local_entry);
 
   bind(HandlerId::play_local_entry, play_local_entry);
   bind(HandlerId::play_button_clicked, play_button_clicked);

@@ -121,6 +121,11 @@ void add_chosen_song(shell::Runtime& ui, shell::ProgramState& state, const std::
   std::string_view display =
       dot == std::string_view::npos ? std::string_view() : name.substr(0, dot);
   if (display.empty()) return;
+  // A file the list holds already is selected there, not listed twice.
+  if (const int existing = catalogue::local_entry_of(ui, state, file); existing >= 0) {
+    ui.set_number(u::kLocalList, Prop::current_index, existing);
+    return;
+  }
   catalogue::add_local_track(ui, state, file, display);
 }
 
@@ -146,6 +151,18 @@ void local_list_popup(shell::Runtime& ui, shell::ProgramState&) {
   ui.set_flag(u::kMenuSearchSecondPart, Prop::disabled, !has_second);
   ui.set_text(u::kMenuSearchFirstPart, Prop::caption, prefix + net::trim_spaces(pieces[0]));
   ui.popup_menu(u::kLocalMenu);
+}
+
+void remove_local_entry(shell::Runtime& ui, shell::ProgramState& state) {
+  const int selected = static_cast<int>(ui.number(u::kLocalList, Prop::current_index));
+  if (selected < 0) return;
+  // Entries hold their path's place in the paths: those after it move up one.
+  const long long removed = ui.list_value(u::kLocalList, selected);
+  state.local_song_paths.erase(removed);
+  ui.list_remove(u::kLocalList, selected);
+  for (int i = 0; i < ui.list_count(u::kLocalList); ++i)
+    if (const long long value = ui.list_value(u::kLocalList, i); value > removed)
+      ui.list_set_value(u::kLocalList, i, value - 1);
 }
 
 void search_first_part(shell::Runtime& ui, shell::ProgramState& state) {

@@ -36,6 +36,9 @@ void add_song(shell::Runtime& ui, shell::ProgramState& state);
 // Rewrites the two search items' captions from the selected entry's
 // "name - singer" text and pops up the local menu.
 void local_list_popup(shell::Runtime& ui, shell::ProgramState& state);
+// "从列表中删除" and the Delete key: the selected entry leaves the list; its
+// file stays on disk, and a track that plays from it plays on.
+void remove_local_entry(shell::Runtime& ui, shell::ProgramState& state);
 
 // Puts the first / second "-" piece of the selected entry into the search box
 // and searches the catalogue for it (blocks for the request).

@@ -41,6 +41,8 @@ enum class HandlerId : std::uint16_t {
   // Play queue, online play, download.
   result_list_double_click,
   queue_double_click,
+  queue_list_popup,   // right button on the play queue: its menu
+  remove_queued_row,  // the selected queue row leaves the queue
   menu_listen,
   menu_download,
   cancel_download,  // double-click on the now-playing label: the running download
@@ -53,6 +55,7 @@ enum class HandlerId : std::uint16_t {
   local_list_popup,
   search_first_part,
   search_second_part,
+  remove_local_entry,  // the selected local entry leaves the list (the file stays)
 
   // Player controls.
   play_local_entry,

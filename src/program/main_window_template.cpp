@@ -147,7 +147,9 @@ WindowTemplate build() {
        .parent = kPages.unit,
        .page = 1,
        .flags = kUnitVisible | kUnitTabStop,
-       .events = {{kDoubleClick, H::queue_double_click}, {kLeftDown, H::prepare_playback}},
+       .events = {{kDoubleClick, H::queue_double_click},
+                  {kLeftDown, H::prepare_playback},
+                  {kRightUp, H::queue_list_popup}},
        .font = {kListFont, 13},
        .columns = queue_columns(),
        .empty_hint = u8"双击搜索结果或榜单中的歌曲，加入网络列表"},
@@ -363,12 +365,15 @@ WindowTemplate build() {
       menu_separator(kMenuLocalSeparator2.unit, false),
       menu_item(kMenuSearchFirstPart.unit, u8"搜索手", H::search_first_part),
       menu_item(kMenuSearchSecondPart.unit, u8"搜索歌", H::search_second_part),
+      menu_item(kMenuRemoveLocal.unit, u8"从列表中删除", H::remove_local_entry),
       menu(kNetMenu.unit, u8"网络"),
       menu_item(kMenuListen.unit, u8"试听", H::menu_listen),
       menu_item(kMenuDownload.unit, u8"下载歌曲", H::menu_download),
       menu_separator(kMenuNetSeparator.unit, true),
       menu_item(kMenuSearchSong.unit, u8"搜索歌曲", H::menu_search_song),
       menu_item(kMenuSearchSinger.unit, u8"搜索歌手", H::menu_search_singer),
+      menu(kQueueMenu.unit, u8"网络列表"),
+      menu_item(kMenuRemoveQueued.unit, u8"从列表中删除", H::remove_queued_row),
   };
   return w;
 }

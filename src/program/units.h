@@ -58,12 +58,15 @@ inline constexpr UnitRef kMenuClear{kMainWindowId, 0x2601005B};             // �
 inline constexpr UnitRef kMenuLocalSeparator2{kMainWindowId, 0x26014E44};   // -
 inline constexpr UnitRef kMenuSearchFirstPart{kMainWindowId, 0x26014E74};   // 搜索手
 inline constexpr UnitRef kMenuSearchSecondPart{kMainWindowId, 0x26014E73};  // 搜索歌
+inline constexpr UnitRef kMenuRemoveLocal{kMainWindowId, 0x26010060};       // 从列表中删除
 inline constexpr UnitRef kNetMenu{kMainWindowId, 0x2601005C};               // 网络
 inline constexpr UnitRef kMenuListen{kMainWindowId, 0x2601005D};            // 试听
 inline constexpr UnitRef kMenuDownload{kMainWindowId, 0x2601005E};          // 下载歌曲
 inline constexpr UnitRef kMenuNetSeparator{kMainWindowId, 0x26014E3C};      // -
 inline constexpr UnitRef kMenuSearchSong{kMainWindowId, 0x26014E39};        // 搜索歌曲
 inline constexpr UnitRef kMenuSearchSinger{kMainWindowId, 0x26014E3A};      // 搜索歌手
+inline constexpr UnitRef kQueueMenu{kMainWindowId, 0x26010061};             // 网络列表
+inline constexpr UnitRef kMenuRemoveQueued{kMainWindowId, 0x26010062};      // 从列表中删除
 
 // Lyric window units.
 inline constexpr UnitRef kLyricLabel{kLyricWindowId, 0x16010052};        // 标签_歌词显示

@@ -381,6 +381,18 @@ long long Runtime::list_value(UnitRef list, int index) const {
   return box->item(index)->data(kValueRole).toLongLong();
 }
 
+void Runtime::list_remove(UnitRef list, int index) {
+  QListWidget* box = list_box(impl_->unit(list));
+  if (!box || index < 0 || index >= box->count()) return;
+  delete box->takeItem(index);
+}
+
+void Runtime::list_set_value(UnitRef list, int index, long long value) {
+  QListWidget* box = list_box(impl_->unit(list));
+  if (!box || index < 0 || index >= box->count()) return;
+  box->item(index)->setData(kValueRole, value);
+}
+
 void Runtime::list_clear(UnitRef list) {
   if (QListWidget* box = list_box(impl_->unit(list))) box->clear();
 }

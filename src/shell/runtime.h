@@ -149,8 +149,10 @@ class Runtime {
   // counting up from `first_value`.
   void list_add_all(UnitRef list, const std::vector<std::string>& texts, long long first_value);
   int list_count(UnitRef list) const;
-  std::string list_text(UnitRef list, int index) const;  // "" outside the range
-  long long list_value(UnitRef list, int index) const;   // 0 outside the range
+  std::string list_text(UnitRef list, int index) const;           // "" outside the range
+  long long list_value(UnitRef list, int index) const;            // 0 outside the range
+  void list_remove(UnitRef list, int index);                      // out of range: nothing
+  void list_set_value(UnitRef list, int index, long long value);  // out of range: nothing
   void list_clear(UnitRef list);
 
   // --- list view commands (rows and columns are 0-based)

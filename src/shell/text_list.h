@@ -12,6 +12,11 @@ class TextList {
   bool empty() const { return items_.empty(); }
   void append(std::string text) { items_.push_back(std::move(text)); }
   void clear() { items_.clear(); }
+  // Removes the text at 1-based `index`; outside the range nothing happens.
+  void erase(long long index) {
+    if (index >= 1 && index <= static_cast<long long>(items_.size()))
+      items_.erase(items_.begin() + (index - 1));
+  }
   // 1-based access; a bad index never returns.
   const std::string& at(long long index) const;
   std::string& at(long long index);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <filesystem>
 
+#include "catalogue/online_play.h"
 #include "desktop/controls.h"
 #include "desktop/keyboard.h"
 #include "desktop/main_window.h"
@@ -51,6 +52,34 @@ TEST_F(DesktopWindowTest, OpenFilesAddsWhatCanPlayAndPlaysTheFirstAdded) {
   EXPECT_EQ(playback(), core::Playback::playing);
   EXPECT_EQ(utf8(ui->media_player(u::kMediaPlayer).file()), song.string());
   EXPECT_EQ(desktop::playback(*ui, state), desktop::Playback::playing);
+
+  // Opened again (the desktop, MPRIS OpenUri): the entry there plays, no copy.
+  EXPECT_TRUE(desktop::open_files(*ui, state, {other.string()}));
+  EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"夜空 - 林", "other"}));
+  EXPECT_EQ(number(u::kLocalList, Prop::current_index), 1);
+  EXPECT_EQ(utf8(ui->media_player(u::kMediaPlayer).file()), other.string());
+  ui->media_player(u::kMediaPlayer).close();
+}
+
+// Songs opened from outside the music folder come back with the session; the
+// folder's own songs come back from its scan, not the session.
+TEST_F(DesktopWindowTest, SongsFromOutsideTheMusicFolderAreRemembered) {
+  TempDir music, elsewhere;
+  make_mp3(music.path(), "inside.mp3", 1500);
+  const fs::path outside = make_mp3(elsewhere.path(), "outside.mp3", 1500);
+  start(music.str());
+  ASSERT_TRUE(desktop::open_files(*ui, state, {outside.string()}));
+  ui->media_player(u::kMediaPlayer).close();
+  const desktop::KeyValues saved = desktop::current_session(*ui, state, 872);
+  std::vector<std::string> remembered;
+  for (const auto& [key, value] : saved)
+    if (key == "local") remembered.push_back(value);
+  EXPECT_EQ(remembered, std::vector<std::string>{outside.string()});
+
+  ui->raise(u::kMenuRefresh, shell::kMenuSelected);
+  ASSERT_EQ(entries(u::kLocalList), std::vector<std::string>{"inside"});
+  desktop::restore_session(*ui, state, saved);
+  EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"inside", "outside"}));
 }
 
 TEST_F(DesktopWindowTest, SessionPutsTheLocalTrackBackPausedWhereItWas) {
@@ -166,6 +195,39 @@ TEST_F(DesktopWindowTest, KeysSwitchTheTabsAndThePages) {
     EXPECT_EQ(ui->number(u::kTabs, Prop::current_index), s.tab) << "key " << s.key;
     EXPECT_EQ(ui->number(u::kPages, Prop::current_index), s.page) << "key " << s.key;
   }
+}
+
+// The queue's "从列表中删除" and the Delete key take the selected row out of
+// the core's queue and the list alike.
+TEST_F(DesktopWindowTest, QueueRowsAreTakenOutByTheMenuAndByDelete) {
+  start();
+  desktop::Keyboard keyboard(*ui, state);
+  keyboard.start();
+  for (const char* rid : {"1", "2", "3", "4"}) catalogue::enqueue(*ui, state, {rid, rid, "", ""});
+  ui->set_number(u::kPages, Prop::current_index, 1);
+  ui->set_number(u::kQueueList, Prop::current_index, 1);
+  ui->raise(u::kMenuRemoveQueued, shell::kMenuSelected);
+  const auto rids = [&] {
+    std::vector<std::string> out;
+    for (const auto& track : state.core.queue()) out.push_back(track.rid);
+    return out;
+  };
+  EXPECT_EQ(rids(), (std::vector<std::string>{"1", "3", "4"}));
+  EXPECT_EQ(ui->row_count(u::kQueueList), 3);
+  EXPECT_EQ(ui->cell(u::kQueueList, 1, 0), "3");
+
+  QWidget* queue = desktop::unit_widget(u::kQueueList);
+  ASSERT_NE(queue, nullptr);
+  // The keyboard's: the queue has the focus, as a click or Tab gives it.
+  QApplication::setActiveWindow(queue->window());
+  queue->setFocus(Qt::TabFocusReason);
+  testing_support::process_events();
+  ASSERT_EQ(QApplication::focusWidget(), queue);
+  ui->set_number(u::kQueueList, Prop::current_index, 0);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(queue, &del);
+  EXPECT_EQ(rids(), (std::vector<std::string>{"3", "4"}));
+  EXPECT_EQ(ui->row_count(u::kQueueList), 2);
 }
 
 TEST_F(DesktopWindowTest, DamagedSessionsPutBackOnlyWhatFits) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "media/media_player.h"
 #include "platform/files.h"
 #include "player_window.h"
 #include "support/recording_server.h"
@@ -153,6 +154,29 @@ TEST_F(LocalListTest, ValuesStayPathPositionsAfterClearAndAdd) {
               entries(u::kLocalList)[i].substr(0, 3));
 }
 
+// "从列表中删除" takes the entry out of the list, never its file from the disk;
+// the entries after it still play their own files. "添加本地歌曲" of a file the
+// list holds selects it there instead of listing it twice.
+TEST_F(LocalListTest, RemovingAnEntryKeepsItsFileAndAFileIsListedOnce) {
+  TempDir music;
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) make_mp3(music.path(), name, 2000);
+  start(music.str());
+  select_entry(1);
+  auto popup = [&] { ui->raise(u::kLocalList, shell::kRightUp, {5, 5, 0}); };
+  ASSERT_TRUE(with_popup(popup, "从列表中删除"));
+  EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"a", "c"}));
+  EXPECT_TRUE(std::filesystem::exists(music.path() / "b.mp3")) << "the file stays on disk";
+  EXPECT_EQ(paths().size(), 2u);
+  double_click_entry(1);
+  EXPECT_EQ(utf8(ui->media_player(u::kMediaPlayer).file()), music.str() + "/c.mp3");
+  ui->media_player(u::kMediaPlayer).close();
+
+  dialogs.file_answers = {gbk(music.str() + "/a.mp3")};
+  ui->raise(u::kMenuAddSong, shell::kMenuSelected);
+  EXPECT_EQ(entries(u::kLocalList), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(number(u::kLocalList, shell::Prop::current_index), 0);
+}
+
 TEST_F(LocalListTest, PopupOffersBothPartsOfTheEntry) {
   TempDir music;
   for (const char* n : {"歌名 - 歌手.mp3", "a-b-c.mp3", "solo.mp3"})
@@ -177,21 +201,24 @@ TEST_F(LocalListTest, PopupOffersBothPartsOfTheEntry) {
         {"刷新列表", true},
         {"清空列表", true},
         {"搜索：歌名", true},
-        {"搜索：歌手", true}}},
+        {"搜索：歌手", true},
+        {"从列表中删除", true}}},
       {"a-b-c",
        {{"添加本地歌曲", true},
         {"添加本地歌曲文件夹", true},
         {"刷新列表", true},
         {"清空列表", true},
         {"搜索：a", true},
-        {"搜索：b", true}}},
+        {"搜索：b", true},
+        {"从列表中删除", true}}},
       {"solo",
        {{"添加本地歌曲", true},
         {"添加本地歌曲文件夹", true},
         {"刷新列表", true},
         {"清空列表", true},
         {"搜索：solo", true},
-        {"搜索：", false}}},
+        {"搜索：", false},
+        {"从列表中删除", true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
