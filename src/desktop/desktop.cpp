@@ -57,13 +57,27 @@ struct Desktop::Impl {
   void restore() {
     full_width = static_cast<int>(ui.number(shell::units::kMainWindow, shell::Prop::width));
     const auto text = platform::read_whole_file(session_file_path(), kSessionFileLimit);
-    if (text) restore_session(ui, state, parse_key_values(*text));
+    if (!text) return;
+    const KeyValues session = parse_key_values(*text);
+    for (const auto& kv : session)
+      if (is_place_key(kv.first)) remembered_place.push_back(kv);
+    restore_session(ui, state, session);
+  }
+
+  static bool is_place_key(const std::string& key) {
+    return key == "window.left" || key == "window.top";
   }
 
   void save(bool closing = false) {
     // Without its window the session would read as empty.
     if (!ui.window_exists(shell::units::kMainWindowId)) return;
     KeyValues now = current_session(ui, state, full_width);
+    // Where the desktop places windows (Wayland) the window cannot know its
+    // place: the one an X11 run remembered is kept, never overwritten by 0,0.
+    if (!ui.can_place_windows()) {
+      std::erase_if(now, [](const auto& kv) { return is_place_key(kv.first); });
+      now.insert(now.begin(), remembered_place.begin(), remembered_place.end());
+    }
     const std::string text = format_key_values(now);
     if (text == saved) return;
     // While a track plays only its position moves; for that alone the file
@@ -88,6 +102,7 @@ struct Desktop::Impl {
   shell::ProgramState& state;
   std::unique_ptr<QuitSignals> quit_signals;
   int full_width = 0;
+  KeyValues remembered_place;  // window.left and window.top as the session had them
   std::string saved;
   std::string saved_rest;  // `saved` without the position
   QElapsedTimer since_saved;

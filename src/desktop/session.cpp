@@ -1,10 +1,8 @@
 #include "desktop/session.h"
 
-#include <QGuiApplication>
-#include <QPoint>
-#include <QScreen>
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <type_traits>
 
 #include "catalogue/completion.h"
@@ -124,13 +122,17 @@ void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const K
 }
 
 void restore_window(shell::Runtime& ui, const KeyValues& s) {
-  const long long left = number_of(s, "window.left", -1);
-  const long long top = number_of(s, "window.top", -1);
-  // A place on a screen that is gone would put the window out of reach.
-  if (left >= 0 && top >= 0 &&
-      QGuiApplication::screenAt(QPoint(static_cast<int>(left) + 20, static_cast<int>(top) + 20))) {
-    ui.set_number(u::kMainWindow, Prop::left, left);
-    ui.set_number(u::kMainWindow, Prop::top, top);
+  constexpr long long kNone = std::numeric_limits<long long>::min();
+  constexpr long long kFar = 1 << 20;
+  const long long left = number_of(s, "window.left", kNone);
+  const long long top = number_of(s, "window.top", kNone);
+  // Where the desktop places windows (Wayland) the place is not ours. A place
+  // on a screen that is gone, or beyond a smaller or rescaled one, is brought
+  // back onto the nearest screen, never left out of reach.
+  if (left != kNone && top != kNone && ui.can_place_windows()) {
+    ui.set_number(u::kMainWindow, Prop::left, std::clamp(left, -kFar, kFar));
+    ui.set_number(u::kMainWindow, Prop::top, std::clamp(top, -kFar, kFar));
+    ui.keep_on_screen(u::kMainWindowId);
   }
   // The singer picture's click is the compact width's switch.
   if (value_of(s, "window.compact") == "1") ui.raise(u::kSingerPicture, shell::kLeftDown);

@@ -3,8 +3,10 @@
 // paused where it was), damaged sessions included.
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <filesystem>
 
 #include "catalogue/online_play.h"
@@ -228,6 +230,20 @@ TEST_F(DesktopWindowTest, QueueRowsAreTakenOutByTheMenuAndByDelete) {
   QApplication::sendEvent(queue, &del);
   EXPECT_EQ(rids(), (std::vector<std::string>{"3", "4"}));
   EXPECT_EQ(ui->row_count(u::kQueueList), 2);
+}
+
+// A place remembered on a larger screen, or one that is gone, is brought back
+// onto a screen: the window is never out of reach.
+TEST_F(DesktopWindowTest, ARememberedPlaceBeyondTheScreensComesBackOntoOne) {
+  start();
+  QWidget* window = desktop::main_window_widget();
+  ASSERT_NE(window, nullptr);
+  for (const auto& [left, top] : std::vector<std::pair<std::string, std::string>>{
+           {"50000", "40"}, {"-9000", "-9000"}, {"30", "70000"}}) {
+    desktop::restore_session(*ui, state, {{"window.left", left}, {"window.top", top}});
+    EXPECT_NE(QGuiApplication::screenAt(window->frameGeometry().center()), nullptr)
+        << left << "," << top << " left the window at " << window->x() << "," << window->y();
+  }
 }
 
 TEST_F(DesktopWindowTest, DamagedSessionsPutBackOnlyWhatFits) {

@@ -95,5 +95,30 @@ TEST_F(SessionTest, EndingSignalsWriteTheSessionAsTheCloseButtonDoes) {
   }
 }
 
+// The desktop places windows under Wayland, so the player cannot learn its
+// place there: a Wayland run keeps the place an X11 run remembered rather
+// than writing 0,0 over it.
+TEST_F(SessionTest, AWaylandRunKeepsThePlaceAnX11RunRemembered) {
+  const char* wayland = std::getenv("TUNEWELL_TEST_WAYLAND_DISPLAY");
+  if (!wayland || !*wayland) {
+    if (in_ci()) FAIL() << "no Wayland compositor among the test services";
+    GTEST_SKIP() << "no Wayland compositor among the test services";
+  }
+  require_session_bus();
+  if (IsSkipped()) return;
+  testing_support::write_file(home() / "session.conf", "window.left=100\nwindow.top=120\n");
+  setenv("QT_QPA_PLATFORM", "wayland", 1);
+  setenv("WAYLAND_DISPLAY", wayland, 1);
+  const std::unique_ptr<PlayerProcess> player = launch_again({});
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("WAYLAND_DISPLAY");
+  ASSERT_TRUE(wait_on_bus(30s)) << player->output();
+  ASSERT_EQ(kill(player->pid(), SIGTERM), 0);
+  ASSERT_EQ(player->wait_exit(20s), std::optional<int>(0)) << player->output();
+  const std::string saved = testing_support::read_file(home() / "session.conf");
+  EXPECT_NE(saved.find("window.left=100\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("window.top=120\n"), std::string::npos) << saved;
+}
+
 }  // namespace
 }  // namespace e2e
