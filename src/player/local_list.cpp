@@ -1,6 +1,7 @@
 #include "player/local_list.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "catalogue/completion.h"
@@ -132,7 +133,13 @@ void add_chosen_song(shell::Runtime& ui, shell::ProgramState& state, const std::
 }  // namespace
 
 void add_song(shell::Runtime& ui, shell::ProgramState& state) {
-  ui.set_text(u::kFileDialog, Prop::initial_folder, platform::program_folder());
+  // Opens where the music is: the music folder, else the user's.
+  std::error_code ec;
+  const bool has_folder =
+      !state.music_folder.empty() &&
+      std::filesystem::is_directory(platform::disk_path(state.music_folder), ec);
+  ui.set_text(u::kFileDialog, Prop::initial_folder,
+              has_folder ? state.music_folder : platform::user_music_folder());
   ui.show_open_dialog(u::kFileDialog, [&ui, &state](bool chosen) {
     // The dialog keeps the file chosen last; a cancel must not add that one again.
     if (chosen) add_chosen_song(ui, state, ui.text(u::kFileDialog, Prop::file_name));

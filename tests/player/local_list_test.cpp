@@ -106,12 +106,14 @@ TEST_F(LocalListTest, AddSongTakesTheNameUpToItsFirstDot) {
   TempDir music;
   write_file(music.path() / "A.B.mp3", "x");
   write_file(music.path() / "noext", "x");
-  start();
+  start(music.str());
+  ASSERT_EQ(entries(u::kLocalList), std::vector<std::string>{"A.B"});
+  ui->raise(u::kMenuClear, shell::kMenuSelected);
   dialogs.file_answers = {gbk(music.str() + "/A.B.mp3")};
   ui->raise(u::kMenuAddSong, shell::kMenuSelected);
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.calls[0].kind, "open_file");
-  EXPECT_EQ(utf8(dialogs.calls[0].text), home.str()) << "starts in the program's folder";
+  EXPECT_EQ(utf8(dialogs.calls[0].text), music.str()) << "starts in the music folder";
   EXPECT_EQ(dialogs.calls[0].extra, "*.mp3");
   EXPECT_EQ(entries(u::kLocalList), std::vector<std::string>{"A"});
 
