@@ -34,7 +34,6 @@ inline constexpr UnitRef kPauseButton{kMainWindowId, 0x16014D59};        // 暂�
 inline constexpr UnitRef kSearchButton{kMainWindowId, 0x16014CF3};       // 搜索_按钮
 inline constexpr UnitRef kFileDialog{kMainWindowId, 0x16010067};         // 通用对话框1
 inline constexpr UnitRef kLyricMinSecTimer{kMainWindowId, 0x16010068};   // 时钟2
-inline constexpr UnitRef kSystemVolume{kMainWindowId, 0x16010069};       // 系统音量1
 inline constexpr UnitRef kMediaPlayer{kMainWindowId, 0x1601006A};        // 媒体播放1
 inline constexpr UnitRef kPlayTimer{kMainWindowId, 0x1601006B};          // 时钟1
 inline constexpr UnitRef kVolumeButton{kMainWindowId, 0x1601003F};       // 音量_按钮

@@ -1,6 +1,5 @@
 // The components of a window: made when the window is built, closed with it.
 #include "media/media_player.h"
-#include "media/system_volume.h"
 #include "shell/runtime_impl.h"
 
 namespace shell {
@@ -11,8 +10,6 @@ std::shared_ptr<media::MediaPlayer> Runtime::Impl::new_media_player() {
 
 void Runtime::Impl::create_component(UnitState& u) {
   if (u.tmpl->kind == UnitKind::media_player) u.media_player = new_media_player();
-  if (u.tmpl->kind == UnitKind::system_volume)
-    u.system_volume = std::make_shared<media::SystemVolume>();
 }
 
 media::MediaPlayer& Runtime::media_player(UnitRef unit) {
@@ -23,17 +20,6 @@ media::MediaPlayer& Runtime::media_player(UnitRef unit) {
   }
   if (!impl_->spare_media_player) impl_->spare_media_player = impl_->new_media_player();
   return *impl_->spare_media_player;
-}
-
-media::SystemVolume& Runtime::system_volume(UnitRef unit) {
-  UnitState* u = impl_->unit(unit);
-  if (u && u->tmpl->kind == UnitKind::system_volume) {
-    if (!u->system_volume) u->system_volume = std::make_shared<media::SystemVolume>();
-    return *u->system_volume;
-  }
-  if (!impl_->spare_system_volume)
-    impl_->spare_system_volume = std::make_shared<media::SystemVolume>();
-  return *impl_->spare_system_volume;
 }
 
 }  // namespace shell

@@ -21,7 +21,6 @@ class Dialogs;
 
 namespace media {
 class MediaPlayer;
-class SystemVolume;
 }  // namespace media
 
 namespace shell {
@@ -181,7 +180,6 @@ class Runtime {
   // The window's component at `unit`, made with the window and closed with it;
   // a unit that is not such a component gets a spare instance.
   media::MediaPlayer& media_player(UnitRef unit);
-  media::SystemVolume& system_volume(UnitRef unit);
   platform::Dialogs& dialogs();
   // Shows the open-file dialog of a common dialog unit, starting in its initial
   // folder with its filter, and returns at once. A confirmed choice becomes the

@@ -39,7 +39,6 @@ struct UnitState {
   std::unique_ptr<UnitAccess> access;  // its properties, answered by its kind
   // Components of the window, made with it (components.cpp).
   std::shared_ptr<media::MediaPlayer> media_player;
-  std::shared_ptr<media::SystemVolume> system_volume;
 };
 
 struct WindowState {
@@ -86,7 +85,6 @@ struct Runtime::Impl final : UnitHost {
   std::unique_ptr<QObject> context;
   // Components asked for outside a loaded window.
   std::shared_ptr<media::MediaPlayer> spare_media_player;
-  std::shared_ptr<media::SystemVolume> spare_system_volume;
 
   WindowState* window(WindowId id) const;
   UnitState* unit(UnitRef ref) const;

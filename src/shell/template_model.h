@@ -32,7 +32,6 @@ enum class UnitKind : std::uint32_t {
   list_view = 0x20004,
   transparent_label = 0x20005,
   slim_bar = 0x30001,
-  system_volume = 0x40001,
   media_player = 0x40006,
   page_control = 0x80002,
 };

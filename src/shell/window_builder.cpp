@@ -285,7 +285,6 @@ void Runtime::Impl::create_unit(WindowState& w, const UnitTemplate& t) {
       u.access = std::make_unique<MenuItemUnit>(t, u.action);
       break;
     }
-    case UnitKind::system_volume:
     case UnitKind::media_player:
       create_component(u);
       break;

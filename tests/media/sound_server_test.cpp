@@ -1,9 +1,6 @@
-// Playback into the test sound server's null sink, and the system volume
-// against that server, read back with pactl.
+// Playback into the test sound server's null sink, and the stream's own
+// volume, read back with pactl.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,12 +11,10 @@
 #include "media/media_engine.h"
 #include "media/media_player.h"
 #include "media/media_support.h"
-#include "media/system_volume.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using media::StereoVolume;
 using media_test::pactl;
 using media_test::ScopedEnv;
 using media_test::wait_for;
@@ -41,10 +36,6 @@ std::vector<long long> sink_volume(const std::string& sink) {
   for (std::sregex_iterator it(out.begin(), out.end(), channel), end; it != end; ++it)
     values.push_back(std::stoll((*it)[1]));
   return values;
-}
-
-long long server_units(long long value) {
-  return std::llround(value * 65536.0 / 65535.0);
 }
 
 // What pactl says of each sink input of this process.
@@ -135,111 +126,6 @@ TEST(Playback, TheStreamVolumeIsTheStreamsOwn) {
   ASSERT_TRUE(engine->set_volume(1.0));
   EXPECT_TRUE(wait_for([] { return stream_volume() == std::vector<long long>{65536, 65536}; }));
   EXPECT_EQ(sink_volume(default_sink()), speakers) << "the speakers' volume is not the stream's";
-}
-
-class SystemVolumeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    REQUIRE_SOUND_SERVER();
-    sink_ = default_sink();
-    ASSERT_FALSE(sink_.empty());
-  }
-  void TearDown() override {
-    if (!sink_.empty()) pactl({"set-sink-volume", sink_, "100%"});
-  }
-  std::string sink_;
-};
-
-TEST_F(SystemVolumeTest, SetsAndReadsTheDefaultSinkVolume) {
-  media::SystemVolume volume;
-  ASSERT_TRUE(volume.find_speakers());
-  EXPECT_EQ(volume.volume_min(), 0);
-  EXPECT_EQ(volume.volume_max(), 65535);
-  struct Case {
-    long long left, right, left_units, right_units;
-  };
-  const Case cases[] = {
-      {65535, 65535, 65536, 65536}, {32768, 16384, server_units(32768), server_units(16384)},
-      {0, 65535, 0, 65536},         {5, 0, server_units(5), 0},
-      {70000, -3, 65536, 0},  // clamped to the range
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(volume.set_volume(c.left, c.right)) << c.left << "," << c.right;
-    EXPECT_EQ(sink_volume(sink_), (std::vector<long long>{c.left_units, c.right_units}))
-        << c.left << "," << c.right;
-    const StereoVolume clamped{std::clamp(c.left, 0LL, 65535LL), std::clamp(c.right, 0LL, 65535LL)};
-    EXPECT_EQ(volume.volume(), clamped) << c.left << "," << c.right;
-  }
-  // Set from outside, read here.
-  ASSERT_EQ(pactl({"set-sink-volume", sink_, "16384", "49152"}), 0);
-  EXPECT_EQ(volume.volume(), (StereoVolume{16384, 49151}));
-}
-
-TEST_F(SystemVolumeTest, NoSpeakersNoVolume) {
-  pactl({"set-sink-volume", sink_, "40%"});
-  const auto before = sink_volume(sink_);
-  media::SystemVolume volume;
-  EXPECT_FALSE(volume.set_volume(65535, 65535)) << "the speakers were never looked for";
-  EXPECT_EQ(volume.volume(), std::nullopt);
-  EXPECT_EQ(volume.volume_min(), 0);
-  EXPECT_EQ(volume.volume_max(), 0);
-  EXPECT_EQ(sink_volume(sink_), before);
-}
-
-TEST(SystemVolumeServers, SurroundSinkOfAPrivateServerAndAChangedDefault) {
-  media_test::PrivateSoundServer server(
-      {"module-null-sink sink_name=surround channels=6 "
-       "channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right"});
-  ScopedEnv address("PULSE_SERVER", server.address());
-  media::SystemVolume volume;
-  ASSERT_TRUE(volume.find_speakers());
-  ASSERT_TRUE(volume.set_volume(65535, 0));
-  // The two values go to the first two channels; the others follow their side,
-  // and the centre and bass take the mean.
-  const long long mean = server_units(32767);
-  EXPECT_EQ(sink_volume("surround"), (std::vector<long long>{65536, 0, mean, mean, 65536, 0}));
-  EXPECT_EQ(volume.volume(), (StereoVolume{65535, 0}));
-
-  // The speakers follow the server's default as it changes.
-  ASSERT_EQ(pactl({"load-module", "module-null-sink", "sink_name=stereo"}), 0);
-  ASSERT_EQ(pactl({"set-default-sink", "stereo"}), 0);
-  ASSERT_TRUE(volume.set_volume(0, 65535));
-  EXPECT_EQ(sink_volume("stereo"), (std::vector<long long>{0, 65536}));
-  EXPECT_EQ(sink_volume("surround"), (std::vector<long long>{65536, 0, mean, mean, 65536, 0}));
-
-  ASSERT_EQ(pactl({"load-module", "module-null-sink", "sink_name=mono", "channels=1"}), 0);
-  ASSERT_EQ(pactl({"set-default-sink", "mono"}), 0);
-  ASSERT_TRUE(volume.set_volume(16384, 65535));
-  EXPECT_EQ(sink_volume("mono"), (std::vector<long long>{server_units(16384)}));
-  EXPECT_EQ(volume.volume(), (StereoVolume{16384, 16384})) << "one channel reads as both sides";
-}
-
-TEST(SystemVolumeServers, NoServerOrNoSinkMeansNoSpeakers) {
-  testing_support::TempDir dir;
-  // A server that takes the connection and never answers: the time-out ends it.
-  const std::string hung = (dir.path() / "hung").string();
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  hung.copy(addr.sun_path, sizeof addr.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(fd, 8), 0);
-  media_test::PrivateSoundServer sinkless({});
-
-  const std::pair<const char*, std::string> servers[] = {
-      {"missing", "unix:" + (dir.path() / "nothing-here").string()},
-      {"hung", "unix:" + hung},
-      {"without a sink", sinkless.address()},
-  };
-  for (const auto& [what, address] : servers) {
-    ScopedEnv server("PULSE_SERVER", address);
-    media::SystemVolume volume;
-    EXPECT_FALSE(volume.find_speakers()) << what;
-    EXPECT_EQ(volume.volume_max(), 0) << what;
-    EXPECT_FALSE(volume.set_volume(1000, 1000)) << what;
-    EXPECT_EQ(volume.volume(), std::nullopt) << what;
-  }
-  close(fd);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(DebianPackages, DependOnTheirLibrariesAndOnWhatPlaybackAndTheWindowsLoad)
   const Case cases[] = {
       // Libraries found by dpkg-shlibdeps, then the run-time needs no link shows.
       {"tunewell",
-       {"libc6", "libqt6widgets6", "libgstreamer1.0-0", "libcurl4", "libpulse0",
+       {"libc6", "libqt6widgets6", "libgstreamer1.0-0", "libcurl4",
         "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good", "gstreamer1.0-pulseaudio",
         "qt6-qpa-plugins", "qt6-wayland", "fonts-noto-cjk"}},
       {"tunewell-catalogue", {"libc6", "libtag1v5", "zlib1g"}},
