@@ -464,11 +464,15 @@ TEST(FailureTexts, EachFailureSaysWhatHappened) {
     const char* what;
     std::function<void(RecordingServer&)> serve;  // empty: nothing listens
     std::string text;
+    bool https = false;  // with a certificate nobody trusts
+  };
+  const auto search_rows = [](int rows) {
+    return [rows](RecordingServer& s) {
+      s.route("/api/music/list", Reply::text(search_json(rows ? "A" : "", rows)));
+    };
   };
   const Case cases[] = {
-      {"no results",
-       [](RecordingServer& s) { s.route("/api/music/list", Reply::text(search_json("", 0))); },
-       "没有找到：zz"},
+      {"no results", search_rows(0), "没有找到：zz"},
       {"unreadable reply",
        [](RecordingServer& s) { s.route("/api/music/list", Reply::text("<html>")); },
        "无法读取回复：127.0.0.1"},
@@ -481,9 +485,10 @@ TEST(FailureTexts, EachFailureSaysWhatHappened) {
        },
        "无法读取回复：127.0.0.1"},
       {"service down", {}, "无法连接服务：127.0.0.1"},
+      // Told as such, not as a service that is down.
+      {"untrusted certificate", search_rows(1), "证书无效：127.0.0.1", true},
   };
-  const auto untrusted = std::make_unique<RecordingServer>(RecordingServer::Scheme::https);
-  untrusted->route("/api/music/list", Reply::text(search_json("A", 1)));
+  unsetenv("TUNEWELL_CA_FILE");
   for (const Case& c : cases) {
     struct Window : MainWindowTest {
       void TestBody() override {}
@@ -492,28 +497,18 @@ TEST(FailureTexts, EachFailureSaysWhatHappened) {
       using MainWindowTest::start;
       using MainWindowTest::type_keyword;
     } window;
-    RecordingServer server;
+    RecordingServer server(c.https ? RecordingServer::Scheme::https
+                                   : RecordingServer::Scheme::http);
     if (c.serve) c.serve(server);
     window.start(c.serve ? server.base_url() : catalogue_test::dead_base(),
                  catalogue_test::dead_base(), catalogue_test::dead_base());
     window.type_keyword("zz");
     window.press_enter();
     EXPECT_EQ(window.caption_of(units::kNowPlayingLabel), c.text) << c.what;
+    if (c.https) {
+      EXPECT_EQ(server.request_count(), 0u) << "nothing reached the untrusted server";
+    }
   }
-  // A service whose certificate is not trusted is told as such, not as down.
-  struct Window : MainWindowTest {
-    void TestBody() override {}
-    using MainWindowTest::caption_of;
-    using MainWindowTest::press_enter;
-    using MainWindowTest::start;
-    using MainWindowTest::type_keyword;
-  } window;
-  unsetenv("TUNEWELL_CA_FILE");
-  window.start(untrusted->base_url(), catalogue_test::dead_base(), catalogue_test::dead_base());
-  window.type_keyword("zz");
-  window.press_enter();
-  EXPECT_EQ(window.caption_of(units::kNowPlayingLabel), "证书无效：127.0.0.1");
-  EXPECT_EQ(untrusted->request_count(), 0u);
 }
 
 TEST_F(HeldReplies, ALocalTrackThatCannotPlaySaysSo) {
