@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 
 namespace desktop {
@@ -34,7 +35,8 @@ QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  // Restarted calls elsewhere stay unaware; a second signal is not caught.
+  // A call the signal interrupts goes on; a second signal takes the default
+  // way and ends the program at once.
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   for (const int signal : kSignals) sigaction(signal, &action, nullptr);
 }
