@@ -190,7 +190,9 @@ void open_link_of(shell::Runtime& ui, shell::ProgramState& state, std::string_vi
 
 void start_online_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source) {
   start_playback(ui, state, source, selected_row(ui, source), true,
-                 state.core.intents().play.begin(), {});
+                 state.core.begin_play(source == units::kQueueList ? core::TrackSource::queue
+                                                                   : core::TrackSource::tab_list),
+                 {});
 }
 
 void add_to_play_queue(shell::Runtime& ui, shell::ProgramState& state, shell::UnitRef source) {
@@ -226,7 +228,7 @@ void queue_list_popup(shell::Runtime& ui) {
 }
 
 void play_queue_row(shell::Runtime& ui, shell::ProgramState& state, std::function<void()> started) {
-  const core::Intent::Ticket ticket = state.core.intents().play.begin();
+  const core::Intent::Ticket ticket = state.core.begin_play(core::TrackSource::queue);
   try_queue_row(ui, state, ticket, 0, static_cast<int>(state.core.queue().size()),
                 std::move(started));
 }
@@ -241,7 +243,7 @@ void queue_double_click(shell::Runtime& ui, shell::ProgramState& state) {
   if (row < 0) return;
   // Shown at once, and again by the playback's picture step: kept, the cover
   // appears before the link and lyric requests.
-  const core::Intent::Ticket ticket = state.core.intents().play.begin();
+  const core::Intent::Ticket ticket = state.core.begin_play(core::TrackSource::queue);
   show_cover(ui, state, track_at(ui, state, units::kQueueList, row).picture, ticket,
              [&ui, &state] { play_online_row(ui, state); });
 }
@@ -251,7 +253,7 @@ void listen_now(shell::Runtime& ui, shell::ProgramState& state) {
   if (!list) return;
   const int row = selected_row(ui, *list);
   if (row < 0) return;
-  const core::Intent::Ticket ticket = state.core.intents().play.begin();
+  const core::Intent::Ticket ticket = state.core.begin_play(core::TrackSource::tab_list);
   const TrackToPlay track = track_at(ui, state, *list, row);
   const std::string name = track.name;
   const std::string picture = track.picture;

@@ -7,11 +7,18 @@
 namespace core {
 
 void Core::start(TrackSource source, std::string title, std::string uri) {
+  chosen_ = source;
   change({Playback::playing, source, std::move(title), std::move(uri)});
 }
 
 void Core::start_paused(TrackSource source, std::string title, std::string uri) {
+  chosen_ = source;
   change({Playback::paused, source, std::move(title), std::move(uri)});
+}
+
+Intent::Ticket Core::begin_play(TrackSource source) {
+  chosen_ = source;
+  return intents_.play.begin();
 }
 
 void Core::set_playback(Playback playback) {

@@ -27,6 +27,12 @@ class Core {
   // The track opened paused where it was left (the restored session).
   void start_paused(TrackSource source, std::string title, std::string uri);
   void set_playback(Playback playback);
+  // A track of `source` is asked for (it may take a while to open): a new
+  // play intent, whose ticket this returns. Until another track is asked for,
+  // play, pause, next and previous follow `source`, also while it opens.
+  Intent::Ticket begin_play(TrackSource source);
+  // The list the track asked for last comes from (none before the first).
+  TrackSource chosen_source() const { return chosen_; }
 
   // Where the playing track is, in milliseconds, as the play clock read it
   // last (-1: nothing open; nullopt before the first reading). The lyric line
@@ -94,6 +100,7 @@ class Core {
   void change(NowPlaying next);
 
   NowPlaying now_;
+  TrackSource chosen_ = TrackSource::none;
   std::optional<long long> position_ms_;
   PlayQueue queue_;
   Intents intents_;

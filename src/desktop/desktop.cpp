@@ -127,19 +127,20 @@ Desktop::~Desktop() = default;
 
 void Desktop::start(const std::vector<std::string>& files) {
   Impl& d = *impl_;
+  // The desktop's signals to end (logout, Ctrl+C) end it as the close label
+  // does, from before anything can be asked of it.
+  d.quit_signals = std::make_unique<QuitSignals>([&d] { d.close(); });
   // Reachable before the session comes back: a second launch during a slow
   // restore hands its files over instead of starting a second player.
   d.instance.listen();
   d.mpris.start();
   d.restore();
   if (!files.empty()) open_files(d.ui, d.state, files);
-  // The close label ends the program: the session is written first. The
-  // desktop's signals to end (logout, Ctrl+C) end it the same way.
+  // The close label ends the program: the session is written first.
   d.ui.bind(shell::HandlerId::close_main, [&d](const shell::EventArgs&) {
     d.close();
     return shell::HandlerResult();
   });
-  d.quit_signals = std::make_unique<QuitSignals>([&d] { d.close(); });
   QObject::connect(&d.save_timer, &QTimer::timeout, [&d] { d.save(); });
   d.save_timer.start(kSessionSaveMs);
   d.keyboard.start();

@@ -103,7 +103,7 @@ void restore_queue_track(shell::Runtime& ui, shell::ProgramState& state, const K
   ui.set_number(u::kQueueList, Prop::current_index, r);
   // The restore is a play intent like a click: a track the user picks while
   // it is on its way wins, and the restored one never replaces it.
-  const auto ticket = state.core.intents().play.begin();
+  const auto ticket = state.core.begin_play(core::TrackSource::queue);
   const std::string rid = text::utf8_to_gbk(track->rid);
   const std::string entry = text::utf8_to_gbk(track->title);
   const std::string picture = text::utf8_to_gbk(track->picture);

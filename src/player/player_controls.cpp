@@ -34,10 +34,11 @@ int current_page(shell::Runtime& ui) {
   return static_cast<int>(ui.number(u::kPages, Prop::current_index));
 }
 
-// The list that play, pause, next and previous act on: the playing track's
-// own, whatever page is on show; with nothing started, the page on show.
+// The list that play, pause, next and previous act on: that of the track
+// asked for last (playing, or still opening), whatever page is on show; with
+// nothing asked for yet, the page on show.
 int playing_page(shell::Runtime& ui, const shell::ProgramState& state) {
-  switch (state.core.now().source) {
+  switch (state.core.chosen_source()) {
     case core::TrackSource::local:
       return kLocalPage;
     case core::TrackSource::queue:
@@ -81,7 +82,7 @@ void open_path(shell::Runtime& ui, shell::ProgramState& state, long long positio
     then();
     return;
   }
-  const auto ticket = state.core.intents().play.begin();
+  const auto ticket = state.core.begin_play(core::TrackSource::local);
   media(ui).open_stream(path,
                         catalogue::while_alive(ui, [&state, ticket, then = std::move(then)](bool) {
                           if (state.core.intents().play.current(ticket)) then();

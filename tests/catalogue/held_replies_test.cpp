@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalogue/download_queue.h"
+#include "catalogue/local_tracks.h"
 #include "catalogue/online_play.h"
 #include "catalogue_harness.h"
 #include "main_window_fixture.h"
@@ -251,6 +252,37 @@ TEST_F(HeldReplies, TheLastTrackAskedForPlaysWhileAnEarlierLinkIsHeld) {
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Two - B");
   EXPECT_EQ(ui->media_player(units::kMediaPlayer).file(), server.base_url() + "/track-2.mp3");
   EXPECT_EQ(requests_to("/newh5/singles/songinfoandlrc?musicId=1"), 0u);
+  ui->media_player(units::kMediaPlayer).close();
+}
+
+// Next pressed while a queue track's link is on its way, after a local track
+// played, follows the queue the user just chose from, not the local list.
+TEST_F(HeldReplies, NextWhileAQueueTrackOpensFollowsTheQueue) {
+  start_with_two_tracks();
+  testing_support::TempDir scratch;
+  catalogue_test::make_mp3(scratch.path() / "local.mp3", {"L", "M", "", 2.0});
+  catalogue::add_local_track(*ui, state, (scratch.path() / "local.mp3").string(), "local");
+  ui->set_number(units::kPages, Prop::current_index, 0);
+  select_row(units::kLocalList, 0);
+  act(units::kLocalList, shell::kListItemDoubleClicked);
+  ASSERT_EQ(state.core.now().source, core::TrackSource::local);
+
+  server.open_gate("link-2");
+  server.close_gate("link-1");
+  bool checked = false;
+  when(
+      ui->lifetime(), [&] { return server.waiting_at("link-1") == 1; },
+      [&] {
+        ui->raise(units::kNextButton, shell::kButtonClicked);
+        serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
+        checked = true;
+        server.open_gate("link-1");
+      });
+  ui->set_number(units::kPages, Prop::current_index, 1);
+  select_row(units::kQueueList, 0);
+  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(ui->media_player(units::kMediaPlayer).file(), server.base_url() + "/track-2.mp3");
   ui->media_player(units::kMediaPlayer).close();
 }
 
