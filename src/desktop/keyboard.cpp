@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -126,9 +128,12 @@ struct Keyboard::Impl final : QObject {
   void select_hint(QLineEdit* box) {
     if (!box) return;
     QTimer::singleShot(0, box, [this, box] {
-      if (box->hasFocus() && ui.text(u::kSearchBox, Prop::caption) == shell::texts::kSearchHint)
-        box->selectAll();
+      if (box->hasFocus() && shows_hint()) box->selectAll();
     });
+  }
+
+  bool shows_hint() const {
+    return ui.text(u::kSearchBox, Prop::caption) == shell::texts::kSearchHint;
   }
 
   // True when the key was the window's rather than the focused control's.
@@ -137,12 +142,16 @@ struct Keyboard::Impl final : QObject {
     const bool in_search = unit == u::kSearchBox;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool alt = e->modifiers() & Qt::AltModifier;
+    // Text typed or pasted into the hint replaces it, however soon after the
+    // click it comes (before the hint could be selected).
+    const bool types = !e->text().isEmpty() && e->text().front().isPrint() && !ctrl && !alt;
+    if (in_search && (types || e->matches(QKeySequence::Paste)) && shows_hint())
+      ui.set_text(u::kSearchBox, Prop::caption, "");
     switch (e->key()) {
       case Qt::Key_Escape:
         // In the search box Esc clears what was typed; elsewhere (or once it
         // is empty) it hides the window.
-        if (in_search && !ui.text(u::kSearchBox, Prop::caption).empty() &&
-            ui.text(u::kSearchBox, Prop::caption) != shell::texts::kSearchHint) {
+        if (in_search && !ui.text(u::kSearchBox, Prop::caption).empty() && !shows_hint()) {
           ui.set_text(u::kSearchBox, Prop::caption, "");
           return true;
         }
@@ -235,10 +244,19 @@ struct Keyboard::Impl final : QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress && e->type() != QEvent::FocusIn) return false;
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::FocusIn &&
+        e->type() != QEvent::InputMethod)
+      return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     QWidget* window = main_window_widget();
     if (!widget || !window || widget->window() != window) return false;
+    if (e->type() == QEvent::InputMethod) {
+      // An input method's text replaces the hint as typing does.
+      if (widget == unit_widget(u::kSearchBox) &&
+          !static_cast<QInputMethodEvent*>(e)->commitString().isEmpty() && shows_hint())
+        ui.set_text(u::kSearchBox, Prop::caption, "");
+      return false;
+    }
     if (e->type() == QEvent::FocusIn) {
       // Marked when the keyboard brought it there; a click or the window's
       // own first focus shows where it is already.

@@ -3,7 +3,9 @@
 // paused where it was), damaged sessions included.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -196,6 +198,35 @@ TEST_F(DesktopWindowTest, KeysSwitchTheTabsAndThePages) {
     press(s.key, s.modifiers);
     EXPECT_EQ(ui->number(u::kTabs, Prop::current_index), s.tab) << "key " << s.key;
     EXPECT_EQ(ui->number(u::kPages, Prop::current_index), s.page) << "key " << s.key;
+  }
+}
+
+// Typing, a paste or an input method's text replaces the search box's hint,
+// also when it comes before the hint could be selected.
+TEST_F(DesktopWindowTest, WhatGoesIntoTheHintReplacesIt) {
+  start();
+  desktop::Keyboard keyboard(*ui, state);
+  keyboard.start();
+  QWidget* box = desktop::unit_widget(u::kSearchBox);
+  ASSERT_NE(box, nullptr);
+  QApplication::setActiveWindow(box->window());
+  QApplication::clipboard()->setText(QStringLiteral("夜空"));
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QStringLiteral("K"));
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QInputMethodEvent composed;
+  composed.setCommitString(QStringLiteral("歌"));
+  struct Route {
+    const char* what;
+    QEvent* event;
+    std::string text;
+  };
+  for (const Route& r : {Route{"typing", &typed, "K"}, Route{"a paste", &paste, "夜空"},
+                         Route{"an input method", &composed, "歌"}}) {
+    ui->set_text(u::kSearchBox, Prop::caption, testing_support::gbk("歌曲名或歌手名"));
+    box->setFocus(Qt::MouseFocusReason);
+    // No event is served between the focus and the text: the hint is not selected yet.
+    QApplication::sendEvent(box, r.event);
+    EXPECT_EQ(caption(u::kSearchBox), r.text) << r.what;
   }
 }
 
