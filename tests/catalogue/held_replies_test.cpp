@@ -163,6 +163,25 @@ class HeldReplies : public MainWindowTest {
       if (r.target().rfind(path, 0) == 0) ++n;
     return n;
   }
+  // Double-clicks queue row 0 ("One - A") while its link is held, runs
+  // `action` in that wait as a user's next click would come, and lets the
+  // link go once track two plays. True when `action` ran.
+  bool while_first_link_is_held(const std::function<void()>& action) {
+    server.open_gate("link-2");
+    server.close_gate("link-1");
+    bool ran = false;
+    when(
+        ui->lifetime(), [&] { return server.waiting_at("link-1") == 1; },
+        [&] {
+          action();
+          serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
+          ran = true;
+          server.open_gate("link-1");
+        });
+    select_row(units::kQueueList, 0);
+    act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+    return ran;
+  }
   int queue_row(const std::string& rid, const std::string& name) {
     catalogue::enqueue(*ui, state, {rid, name, "", ""});
     return static_cast<int>(state.core.queue().size()) - 1;
@@ -232,22 +251,11 @@ TEST_F(HeldReplies, ASecondSearchWhileTheFirstIsHeldShowsOnlyItsOwnRows) {
 
 TEST_F(HeldReplies, TheLastTrackAskedForPlaysWhileAnEarlierLinkIsHeld) {
   start_with_two_tracks();
-  server.open_gate("link-2");
-  server.close_gate("link-1");
-  bool checked = false;
-  when(
-      ui->lifetime(), [&] { return server.waiting_at("link-1") == 1; },
-      [&] {
-        EXPECT_TRUE(window_answers());
-        select_row(units::kQueueList, 1);
-        ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
-        serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
-        checked = true;
-        server.open_gate("link-1");
-      });
-  select_row(units::kQueueList, 0);
-  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
-  EXPECT_TRUE(checked);
+  EXPECT_TRUE(while_first_link_is_held([&] {
+    EXPECT_TRUE(window_answers());
+    select_row(units::kQueueList, 1);
+    ui->raise(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
+  }));
   // The held link arrived after and was dropped: track two plays on.
   EXPECT_EQ(caption_of(units::kNowPlayingLabel), "正在播放：Two - B");
   EXPECT_EQ(ui->media_player(units::kMediaPlayer).file(), server.base_url() + "/track-2.mp3");
@@ -266,22 +274,9 @@ TEST_F(HeldReplies, NextWhileAQueueTrackOpensFollowsTheQueue) {
   select_row(units::kLocalList, 0);
   act(units::kLocalList, shell::kListItemDoubleClicked);
   ASSERT_EQ(state.core.now().source, core::TrackSource::local);
-
-  server.open_gate("link-2");
-  server.close_gate("link-1");
-  bool checked = false;
-  when(
-      ui->lifetime(), [&] { return server.waiting_at("link-1") == 1; },
-      [&] {
-        ui->raise(units::kNextButton, shell::kButtonClicked);
-        serve_until([&] { return caption_of(units::kNowPlayingLabel) == "正在播放：Two - B"; });
-        checked = true;
-        server.open_gate("link-1");
-      });
   ui->set_number(units::kPages, Prop::current_index, 1);
-  select_row(units::kQueueList, 0);
-  act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});
-  EXPECT_TRUE(checked);
+  EXPECT_TRUE(
+      while_first_link_is_held([&] { ui->raise(units::kNextButton, shell::kButtonClicked); }));
   EXPECT_EQ(ui->media_player(units::kMediaPlayer).file(), server.base_url() + "/track-2.mp3");
   ui->media_player(units::kMediaPlayer).close();
 }
