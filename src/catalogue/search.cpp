@@ -98,9 +98,9 @@ void search_by_row(shell::Runtime& ui, shell::ProgramState& state, int column) {
   ui.set_text(units::kSearchBox, Prop::caption, ui.cell(*list, row, column));
   // A search from the popup always starts a new list, even when the box
   // already held this very text (and so reported no change).
+  // The search brings the "搜索" tab to the front itself.
   state.core.restart_search();
   search_catalogue(ui, state);
-  ui.set_number(units::kTabs, Prop::current_index, 0);
 }
 
 }  // namespace catalogue

@@ -32,7 +32,7 @@ void search_box_key(shell::Runtime& ui, shell::ProgramState& state, int key_code
 void result_list_popup(shell::Runtime& ui);
 
 // The popup's "搜索歌曲" (column 1) and "搜索歌手" (column 2): search for that
-// cell of the selected row of the current page's list, then show page 0.
+// cell of the selected row of the current page's list; the search shows page 0.
 void search_by_row(shell::Runtime& ui, shell::ProgramState& state, int column);
 
 }  // namespace catalogue
