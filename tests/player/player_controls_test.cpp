@@ -438,26 +438,27 @@ TEST_F(PlayerControlsTest, VolumeSliderAndMuteButtonActOnThePlayersOwnStream) {
     return std::regex_search(out, m, std::regex(pattern)) ? std::stoi(m[1]) : -1;
   };
   const auto sink = [&] { return percent("sinks", R"(Volume: front-left: \d+ /\s*(\d+)%)"); };
+  // The sound server takes a stream's volume a moment after it is set.
   const auto stream = [&] {
     return percent("sink-inputs", R"(Volume: front-left: \d+ /\s*(\d+)%)");
   };
   EXPECT_EQ(number(u::kVolumeBar, Prop::maximum), 100);
   double_click_entry(0);
   move_bar(u::kVolumeBar, 60);
-  EXPECT_EQ(stream(), 60);
+  EXPECT_TRUE(media_test::wait_for([&] { return stream() == 60; })) << stream() << " %";
   EXPECT_FALSE(ui->flag(u::kVolumeButton, Prop::pressed));
 
   click(u::kVolumeButton);  // pressed: muted
   EXPECT_EQ(number(u::kVolumeBar, Prop::position), 0);
-  EXPECT_EQ(stream(), 0);
+  EXPECT_TRUE(media_test::wait_for([&] { return stream() == 0; })) << stream() << " %";
   EXPECT_TRUE(ui->flag(u::kVolumeButton, Prop::pressed));
   click(u::kVolumeButton);  // released: the level from before
   EXPECT_EQ(number(u::kVolumeBar, Prop::position), 60);
-  EXPECT_EQ(stream(), 60);
+  EXPECT_TRUE(media_test::wait_for([&] { return stream() == 60; })) << stream() << " %";
 
   // The next track opens at the slider's level.
   double_click_entry(1);
-  EXPECT_EQ(stream(), 60);
+  EXPECT_TRUE(media_test::wait_for([&] { return stream() == 60; })) << stream() << " %";
   move_bar(u::kVolumeBar, 0);
   EXPECT_TRUE(ui->flag(u::kVolumeButton, Prop::pressed)) << "0 shows muted";
   EXPECT_EQ(sink(), 30) << "the output device's volume never changes";
