@@ -34,7 +34,8 @@ set(CPACK_DEBIAN_PLAYER_PACKAGE_NAME tunewell)
 # for X11 and Wayland, and a font with the Chinese captions.
 set(CPACK_DEBIAN_PLAYER_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, qt6-qpa-plugins, qt6-wayland, fonts-noto-cjk")
-set(CPACK_DEBIAN_PLAYER_PACKAGE_RECOMMENDS tunewell-catalogue)
+# The desktop's own file choosers come through the portal where one runs.
+set(CPACK_DEBIAN_PLAYER_PACKAGE_RECOMMENDS "tunewell-catalogue, xdg-desktop-portal")
 # The first line of each description is the synopsis.
 set(CPACK_DEBIAN_PLAYER_DESCRIPTION
     "desktop music player and downloader\nSearch a catalogue service for songs by name or singer, queue and play\nthem, and follow the current lyric line in a transparent lyric window.\nDownloads are saved as MP3 files with their .lrc lyric beside them; a\nlocal folder of MP3 files can be played, and two chart lists browsed.")

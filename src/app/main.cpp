@@ -10,6 +10,7 @@
 
 #include "catalogue/handlers.h"
 #include "desktop/desktop.h"
+#include "desktop/portal_dialogs.h"
 #include "desktop/single_instance.h"
 #include "media/media_engine.h"
 #include "platform/environment.h"
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
   // an unreachable folder leaves the current one (every path used is full).
   std::error_code ignored;
   std::filesystem::current_path(text::gbk_to_utf8(platform::program_folder()), ignored);
-  shell::QtDialogs dialogs;
+  shell::QtDialogs qt_dialogs;
+  desktop::PortalDialogs dialogs(qt_dialogs);
   // The program-wide state outlives the runtime whose handlers use it.
   shell::ProgramState state;
   // Also the runtime error box's dialogs; media plays through GStreamer.

@@ -133,13 +133,14 @@ void add_chosen_song(shell::Runtime& ui, shell::ProgramState& state, const std::
 }  // namespace
 
 void add_song(shell::Runtime& ui, shell::ProgramState& state) {
-  // Opens where the music is: the music folder, else the user's.
+  // Opens where the music is: the music folder (one chosen in this run
+  // included), else the user's.
+  const std::string folder = shell::read_music_folder();
   std::error_code ec;
   const bool has_folder =
-      !state.music_folder.empty() &&
-      std::filesystem::is_directory(platform::disk_path(state.music_folder), ec);
+      !folder.empty() && std::filesystem::is_directory(platform::disk_path(folder), ec);
   ui.set_text(u::kFileDialog, Prop::initial_folder,
-              has_folder ? state.music_folder : platform::user_music_folder());
+              has_folder ? folder : platform::user_music_folder());
   ui.show_open_dialog(u::kFileDialog, [&ui, &state](bool chosen) {
     // The dialog keeps the file chosen last; a cancel must not add that one again.
     if (chosen) add_chosen_song(ui, state, ui.text(u::kFileDialog, Prop::file_name));

@@ -1,9 +1,15 @@
 // The local side as a user meets it: downloading a track into the music folder
 // and playing it again from the local list, and choosing a local folder with the
-// folder chooser, which the settings file remembers.
-#include "e2e_fixture.h"
+// folder chooser, which the settings file remembers; the desktop's own
+// choosers where a file chooser portal runs.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <sstream>
+
+#include "e2e_fixture.h"
 
 namespace e2e {
 namespace {
@@ -135,6 +141,110 @@ TEST_F(LocalMusicTest, ChoosesAFolderThatTheNextStartRemembers) {
       },
       5s))
       << "the next start does not list the chosen folder";
+}
+
+// The stand-in for the desktop's file chooser portal (fake_file_portal), for
+// one test: its answers in order, its log of the calls it took.
+class FilePortal {
+ public:
+  FilePortal(const fs::path& log, const std::vector<std::string>& answers) : log_(log) {
+    std::vector<std::string> args{FAKE_FILE_PORTAL, log.string()};
+    args.insert(args.end(), answers.begin(), answers.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, FAKE_FILE_PORTAL, nullptr, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+  }
+  ~FilePortal() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  FilePortal(const FilePortal&) = delete;
+  FilePortal& operator=(const FilePortal&) = delete;
+
+  bool ready() const { return lines().size() > 0 && lines()[0] == "ready"; }
+  // The OpenFile calls taken so far, one line each.
+  std::vector<std::string> calls() const {
+    std::vector<std::string> all = lines();
+    if (!all.empty() && all[0] == "ready") all.erase(all.begin());
+    return all;
+  }
+
+ private:
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    std::istringstream in(read_file(log_));
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  fs::path log_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(LocalMusicTest, ChoosersAreTheDesktopsWhereAFileChooserPortalRuns) {
+  require_session_bus();
+  const fs::path folder = scratch() / "门户 音乐";
+  const fs::path elsewhere = scratch() / "别处";
+  fs::create_directories(folder);
+  fs::create_directories(elsewhere);
+  fs::copy_file(library() / kHarborOne.file, folder / kHarborOne.file);
+  fs::copy_file(library() / kNightSignal.file, folder / kNightSignal.file);
+  fs::copy_file(library() / kHarborTwo.file, elsewhere / kHarborTwo.file);
+  // The user picks the folder, then cancels a second pick, then picks a song
+  // from outside the folder.
+  FilePortal portal(scratch() / "portal.log",
+                    {folder.string(), "cancel", (elsewhere / kHarborTwo.file).string()});
+  ASSERT_TRUE(poll_until([&] { return portal.ready(); }, 10s)) << "the portal did not start";
+  ASSERT_NO_FATAL_FAILURE(start_player());
+
+  click(on_main(mw::kFolderPicture));
+  ASSERT_TRUE(
+      poll_until([&] { return read_file(settings_file()) == settings_naming(folder); }, 10s))
+      << "settings file: " << read_file(settings_file());
+  ASSERT_EQ(portal.calls().size(), 1u);
+  const std::string folder_call = portal.calls()[0];
+  for (const std::string& field :
+       {std::string("title=请选择MP3存放文件夹 "), std::string("directory=yes"),
+        std::string("modal=yes"), std::string("parent=x11:")})
+    EXPECT_NE(folder_call.find(field), std::string::npos) << field << " not in " << folder_call;
+  EXPECT_TRUE(find_windows(player_->pid(), "浏览文件夹").empty())
+      << "the program's own chooser opened too";
+  // Rows from `first` on read as text (a selected row is drawn otherwise);
+  // the row after the last is empty.
+  const auto listed = [&](int first, int rows) {
+    return poll_until(
+        [&] {
+          const Picture shot = capture_main("portal-" + std::to_string(rows));
+          for (int r = first; r < rows; ++r)
+            if (local_row_ink(shot, r) <= 30) return false;
+          return local_row_ink(shot, rows) == 0;
+        },
+        5s);
+  };
+  ASSERT_TRUE(listed(0, 2)) << "the local list does not show the chosen folder's two tracks";
+
+  // A cancelled pick keeps the folder.
+  click(on_main(mw::kFolderPicture));
+  ASSERT_TRUE(poll_until([&] { return portal.calls().size() == 2; }, 10s));
+
+  // "添加本地歌曲" from the list's menu: the file chooser opens in the music
+  // folder, offers the files the library plays, and its song joins the list.
+  const std::size_t windows = find_windows(player_->pid(), ".*").size();
+  click(on_main(mw::local_list_row(0)), 3);
+  ASSERT_TRUE(poll_until([&] { return find_windows(player_->pid(), ".*").size() > windows; }, 3s))
+      << "no popup menu";
+  press_keys("Down Return");
+  ASSERT_TRUE(poll_until([&] { return portal.calls().size() == 3; }, 10s));
+  const std::string file_call = portal.calls()[2];
+  for (const std::string& field :
+       {std::string("directory=no"), "folder=" + folder.string() + " ", std::string("*.mp3")})
+    EXPECT_NE(file_call.find(field), std::string::npos) << field << " not in " << file_call;
+  ASSERT_TRUE(listed(1, 3)) << "the song picked from elsewhere is not listed";
+  EXPECT_EQ(read_file(settings_file()), settings_naming(folder)) << "the cancel changed the folder";
+  EXPECT_TRUE(find_windows(player_->pid(), "打开").empty())
+      << "the program's own dialog opened too";
 }
 
 }  // namespace
