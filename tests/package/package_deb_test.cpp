@@ -115,7 +115,7 @@ TEST_F(DebianPackages, DependOnTheirLibrariesAndOnWhatPlaybackAndTheWindowsLoad)
       EXPECT_NE(depends.find(std::string(", ") + need), std::string::npos)
           << c.package << " does not depend on " << need << ": " << depends;
   }
-  EXPECT_EQ(field("tunewell", "Recommends"), "tunewell-catalogue\n");
+  EXPECT_EQ(field("tunewell", "Recommends"), "tunewell-catalogue, xdg-desktop-portal\n");
 }
 
 TEST_F(DebianPackages, CarryStrippedPrograms) {
