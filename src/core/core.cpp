@@ -79,9 +79,25 @@ void Core::unlisten(int id) {
   listeners_.erase(id);
 }
 
+void Core::set_repeat(Repeat repeat) {
+  if (repeat == order_.repeat()) return;
+  order_.set_repeat(repeat);
+  notify();
+}
+
+void Core::set_shuffle(bool on) {
+  if (on == order_.shuffle()) return;
+  order_.set_shuffle(on);
+  notify();
+}
+
 void Core::change(NowPlaying next) {
   if (next == now_) return;
   now_ = std::move(next);
+  notify();
+}
+
+void Core::notify() {
   // A listener may take itself or another off while being told.
   std::vector<Listener> told;
   for (const auto& [id, listener] : listeners_) told.push_back(listener);

@@ -11,6 +11,7 @@
 #include "core/charts.h"
 #include "core/intent.h"
 #include "core/now_playing.h"
+#include "core/play_order.h"
 #include "core/play_queue.h"
 #include "core/search_session.h"
 
@@ -73,6 +74,15 @@ class Core {
     return search_.load_more && !search_.exhausted && !intents_.search.pending();
   }
 
+  // The repeat and shuffle modes, and the row they play next (see PlayOrder).
+  Repeat repeat() const { return order_.repeat(); }
+  bool shuffle() const { return order_.shuffle(); }
+  void set_repeat(Repeat repeat);
+  void set_shuffle(bool on);
+  std::optional<int> row_after(int current, int rows, Step step) {
+    return order_.after(current, rows, step);
+  }
+
   // The player's own volume in percent (0: muted), and the level that
   // unmuting brings back: the last one above 0.
   int volume() const { return volume_; }
@@ -98,6 +108,7 @@ class Core {
 
  private:
   void change(NowPlaying next);
+  void notify();
 
   NowPlaying now_;
   TrackSource chosen_ = TrackSource::none;
@@ -106,6 +117,7 @@ class Core {
   Intents intents_;
   SearchSession search_;
   Charts charts_;
+  PlayOrder order_;
   std::string told_;
   int volume_ = 100;
   int unmuted_volume_ = 100;

@@ -1,11 +1,16 @@
 #include "desktop/controls.h"
 
+#include <unistd.h>
+
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "catalogue/completion.h"
 #include "catalogue/local_tracks.h"
+#include "catalogue/playback.h"
+#include "catalogue/status_text.h"
 #include "desktop/main_window.h"
 #include "media/media_player.h"
 #include "player/player_controls.h"
@@ -71,6 +76,10 @@ void pause(shell::Runtime& ui, shell::ProgramState& state) {
   if (playback(ui, state) == Playback::playing) play_pause(ui, state);
 }
 
+void stop(shell::Runtime& ui, shell::ProgramState& state) {
+  player::stop_playback(ui, state);
+}
+
 void next(shell::Runtime& ui, shell::ProgramState& state) {
   player::next_track(ui, state);
 }
@@ -99,6 +108,28 @@ void seek_to(shell::Runtime& ui, long long seconds) {
     ui.raise(u::kSeekBar, shell::kBarPositionChanged);
   else
     ui.set_number(u::kSeekBar, Prop::position, seconds);
+}
+
+void seek_to_ms(shell::Runtime& ui, shell::ProgramState& state, long long ms) {
+  player::seek_ms(ui, state, ms);
+}
+
+void step_repeat(shell::ProgramState& state) {
+  switch (state.core.repeat()) {
+    case core::Repeat::none:
+      state.core.set_repeat(core::Repeat::list);
+      break;
+    case core::Repeat::list:
+      state.core.set_repeat(core::Repeat::track);
+      break;
+    case core::Repeat::track:
+      state.core.set_repeat(core::Repeat::none);
+      break;
+  }
+}
+
+void toggle_shuffle(shell::ProgramState& state) {
+  state.core.set_shuffle(!state.core.shuffle());
 }
 
 double volume(shell::Runtime& ui) {
@@ -144,6 +175,37 @@ void quit(shell::Runtime& ui) {
   ui.raise(u::kCloseLabel, shell::kLeftDown);
 }
 
+bool playable_file(const std::string& file) {
+  const std::string path = local_path_of(file);
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  if (::access(path.c_str(), R_OK) != 0) return false;
+  const std::string name = file_name_of(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string suffix = text::ascii_lowercase(name.substr(dot + 1));
+  // The kinds of audio file the desktop entry offers the player.
+  for (const char* kind : {"mp3", "flac", "ogg", "oga", "opus", "m4a", "wav"})
+    if (suffix == kind) return true;
+  return false;
+}
+
+namespace {
+
+// Lists `gbk` (once) in the local list; its index.
+int listed_entry(shell::Runtime& ui, shell::ProgramState& state, const std::string& gbk,
+                 const std::string& name) {
+  int index = catalogue::local_entry_of(ui, state, gbk);
+  if (index < 0) {
+    index = ui.list_count(u::kLocalList);
+    catalogue::add_local_track(ui, state, gbk,
+                               catalogue::local_track_display(text::utf8_to_gbk(name)));
+  }
+  return index;
+}
+
+}  // namespace
+
 bool open_files(shell::Runtime& ui, shell::ProgramState& state,
                 const std::vector<std::string>& files) {
   int first = -1;
@@ -163,12 +225,7 @@ bool open_files(shell::Runtime& ui, shell::ProgramState& state,
     // A name the code page cannot hold would open some other file, or none.
     if (text::gbk_to_utf8(gbk) != utf8) continue;
     // A file the list holds already is chosen there, not listed twice.
-    int index = catalogue::local_entry_of(ui, state, gbk);
-    if (index < 0) {
-      index = ui.list_count(u::kLocalList);
-      catalogue::add_local_track(ui, state, gbk,
-                                 catalogue::local_track_display(text::utf8_to_gbk(name)));
-    }
+    const int index = listed_entry(ui, state, gbk, name);
     if (first < 0) first = index;
   }
   if (first < 0) return false;
@@ -176,6 +233,43 @@ bool open_files(shell::Runtime& ui, shell::ProgramState& state,
   ui.set_number(u::kLocalList, Prop::current_index, first);
   player::play_local_entry(ui, state);
   return true;
+}
+
+void open_uri(shell::Runtime& ui, shell::ProgramState& state, const std::string& uri,
+              std::function<void(bool)> done) {
+  if (!text::is_web_url(uri)) {
+    done(playable_file(uri) && open_files(ui, state, {uri}));
+    return;
+  }
+  const std::string gbk = text::utf8_to_gbk(uri);
+  if (text::gbk_to_utf8(gbk) != uri) {
+    done(false);
+    return;
+  }
+  const auto ticket = state.core.begin_play(core::TrackSource::local);
+  media(ui).open_stream(uri, catalogue::while_alive(ui, [&ui, &state, uri, gbk, ticket,
+                                                         done = std::move(done)](bool opened) {
+                          if (!state.core.intents().play.current(ticket)) {
+                            // The user asked for another track meanwhile; this one was playable.
+                            done(opened);
+                            return;
+                          }
+                          if (!opened) {
+                            state.core.intents().play.finish(ticket);
+                            state.core.set_playback(core::Playback::stopped);
+                            catalogue::show_status(ui, state, catalogue::cannot_play_text(gbk));
+                            done(false);
+                            return;
+                          }
+                          const int index = listed_entry(
+                              ui, state, gbk,
+                              file_name_of(QUrl(QString::fromStdString(uri)).path().toStdString()));
+                          ui.set_number(u::kPages, Prop::current_index, 0);
+                          ui.set_number(u::kLocalList, Prop::current_index, index);
+                          player::start_local_playback(ui, state);
+                          catalogue::show_pause_button(ui);
+                          done(true);
+                        }));
 }
 
 }  // namespace desktop

@@ -184,6 +184,14 @@ struct Keyboard::Impl final : QObject {
         if (!ctrl) break;
         focus(u::kSearchBox, Qt::ShortcutFocusReason);
         return true;
+      case Qt::Key_R:
+        if (!ctrl) break;
+        step_repeat(state);
+        return true;
+      case Qt::Key_S:
+        if (!ctrl) break;
+        toggle_shuffle(state);
+        return true;
       case Qt::Key_Slash:
         if (in_search || ctrl || alt) break;
         focus(u::kSearchBox, Qt::ShortcutFocusReason);

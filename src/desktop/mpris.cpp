@@ -12,6 +12,8 @@
 #include <QEvent>
 #include <QTimer>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "desktop/controls.h"
 #include "desktop/mpris_properties.h"
@@ -28,6 +30,14 @@ constexpr int kAfterInputMs = 30;
 // A position further than this from where playing would have taken it was a seek.
 constexpr long long kSeekSlackMs = 1500;
 constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
+constexpr char kIntrospectableInterface[] = "org.freedesktop.DBus.Introspectable";
+constexpr char kPeerInterface[] = "org.freedesktop.DBus.Peer";
+constexpr char kInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
+constexpr char kUnknownMethod[] = "org.freedesktop.DBus.Error.UnknownMethod";
+constexpr char kPropertyReadOnly[] = "org.freedesktop.DBus.Error.PropertyReadOnly";
+// No address or path a player could open is longer; anything longer is refused
+// before it reaches a list.
+constexpr qsizetype kLongestUri = 64 * 1024;
 
 // Every call to the object path arrives here, the properties interface included.
 class Object final : public QDBusVirtualObject {
@@ -58,8 +68,11 @@ class InputWatcher final : public QObject {
   std::function<void()> input_;
 };
 
-long long seconds_of_us(qlonglong us) {
-  return std::llround(static_cast<double>(us) / 1e6);
+std::optional<core::Repeat> repeat_of(const QString& loop) {
+  if (loop == QLatin1String("None")) return core::Repeat::none;
+  if (loop == QLatin1String("Track")) return core::Repeat::track;
+  if (loop == QLatin1String("Playlist")) return core::Repeat::list;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -105,6 +118,7 @@ struct Mpris::Impl {
   bool handle(const QDBusMessage& m, const QDBusConnection& c) {
     const QString interface = m.interface();
     const QString member = m.member();
+    const QString signature = m.signature();
     const QList<QVariant> args = m.arguments();
     auto reply = [&](const QList<QVariant>& out = {}) {
       if (!m.isReplyRequired()) return true;
@@ -114,28 +128,36 @@ struct Mpris::Impl {
     auto error = [&](const QString& name, const QString& text) {
       return c.send(m.createErrorReply(name, text));
     };
+    auto invalid = [&](const QString& text) { return error(kInvalidArgs, text); };
+
+    if (interface == kIntrospectableInterface && member == "Introspect") {
+      if (!signature.isEmpty()) return invalid("Introspect takes no arguments");
+      return reply({introspection_document()});
+    }
+    if (interface == kPeerInterface) {
+      if (member == "Ping" && signature.isEmpty()) return reply();
+      if (member == "GetMachineId" && signature.isEmpty())
+        return reply({QString::fromLatin1(QDBusConnection::localMachineId())});
+    }
 
     if (interface == kPropertiesInterface) {
-      if (member == "Get" && args.size() == 2) {
+      if (member == "Get") {
+        if (signature != "ss") return invalid("Get takes two strings");
         const QVariantMap all = properties_of(args[0].toString());
         const auto it = all.find(args[1].toString());
-        if (it == all.end())
-          return error("org.freedesktop.DBus.Error.InvalidArgs", "No such property");
+        if (it == all.end()) return invalid("No such property");
         return reply({QVariant::fromValue(QDBusVariant(*it))});
       }
-      if (member == "GetAll" && args.size() == 1) return reply({properties_of(args[0].toString())});
-      if (member == "Set" && args.size() == 3) {
-        const QVariant value = args[2].value<QDBusVariant>().variant();
-        if (args[0].toString() == kPlayerInterface && args[1].toString() == "Volume") {
-          const double v = value.toDouble();
-          later([this, v] { set_volume(ui, v); });
-          return reply();
-        }
-        // One rate only: setting it changes nothing.
-        if (args[0].toString() == kPlayerInterface && args[1].toString() == "Rate") return reply();
-        return error("org.freedesktop.DBus.Error.PropertyReadOnly", "Read-only property");
+      if (member == "GetAll") {
+        if (signature != "s") return invalid("GetAll takes a string");
+        return reply({properties_of(args[0].toString())});
       }
-      return error("org.freedesktop.DBus.Error.UnknownMethod", "Unknown method");
+      if (member == "Set") {
+        if (signature != "ssv") return invalid("Set takes two strings and a variant");
+        return set_property(args[0].toString(), args[1].toString(),
+                            args[2].value<QDBusVariant>().variant(), reply, error);
+      }
+      return error(kUnknownMethod, "Unknown method");
     }
 
     std::function<void()> action;
@@ -145,38 +167,108 @@ struct Mpris::Impl {
     }
     if (!action && (interface == kPlayerInterface || interface.isEmpty())) {
       if (member == "Play") action = [this] { play(ui, state); };
-      if (member == "Pause" || member == "Stop") action = [this] { pause(ui, state); };
+      if (member == "Pause") action = [this] { pause(ui, state); };
+      if (member == "Stop") action = [this] { stop(ui, state); };
       if (member == "PlayPause") action = [this] { play_pause(ui, state); };
       if (member == "Next") action = [this] { next(ui, state); };
       if (member == "Previous") action = [this] { previous(ui, state); };
-      if (member == "Seek" && args.size() == 1) {
+      if (member == "Seek") {
+        if (signature != "x") return invalid("Seek takes a 64-bit offset");
         const qlonglong offset = args[0].toLongLong();
         action = [this, offset] { seek_by(offset); };
       }
-      if (member == "SetPosition" && args.size() == 2) {
+      if (member == "SetPosition") {
+        if (signature != "ox") return invalid("SetPosition takes a track id and a position");
         const QString track = args[0].value<QDBusObjectPath>().path();
         const qlonglong at = args[1].toLongLong();
         action = [this, track, at] { set_position(track, at); };
       }
-      if (member == "OpenUri" && args.size() == 1) {
-        const std::string uri = args[0].toString().toStdString();
-        action = [this, uri] { open_files(ui, state, {uri}); };
+      if (member == "OpenUri") {
+        if (signature != "s") return invalid("OpenUri takes a string");
+        const QString uri = args[0].toString();
+        if (uri.size() > kLongestUri) return invalid("The URI is too long");
+        open_uri_later(m, c, uri.toStdString());
+        return true;
       }
     }
-    if (!action) return error("org.freedesktop.DBus.Error.UnknownMethod", "Unknown method");
+    if (!action) return error(kUnknownMethod, "Unknown method");
+    if (member != "Seek" && member != "SetPosition" && !signature.isEmpty())
+      return invalid(member + " takes no arguments");
     later(std::move(action));
     return reply();
   }
 
+  template <class Reply, class Error>
+  bool set_property(const QString& interface, const QString& name, const QVariant& value,
+                    Reply reply, Error error) {
+    if (interface != kPlayerInterface) {
+      if (interface == kRootInterface && root_properties().contains(name))
+        return error(kPropertyReadOnly, "Read-only property");
+      return error(kInvalidArgs, "No such property");
+    }
+    if (name == "Volume") {
+      if (value.metaType().id() != QMetaType::Double)
+        return error(kInvalidArgs, "Volume is a double");
+      const double v = value.toDouble();
+      later([this, v] { set_volume(ui, v); });
+      return reply();
+    }
+    if (name == "LoopStatus") {
+      if (value.metaType().id() != QMetaType::QString)
+        return error(kInvalidArgs, "LoopStatus is a string");
+      const std::optional<core::Repeat> repeat = repeat_of(value.toString());
+      if (!repeat) return error(kInvalidArgs, "LoopStatus is None, Track or Playlist");
+      later([this, r = *repeat] { state.core.set_repeat(r); });
+      return reply();
+    }
+    if (name == "Shuffle") {
+      if (value.metaType().id() != QMetaType::Bool)
+        return error(kInvalidArgs, "Shuffle is a boolean");
+      const bool on = value.toBool();
+      later([this, on] { state.core.set_shuffle(on); });
+      return reply();
+    }
+    if (name == "Rate") {
+      if (value.metaType().id() != QMetaType::Double)
+        return error(kInvalidArgs, "Rate is a double");
+      // One rate only: setting it changes nothing.
+      return reply();
+    }
+    if (player_properties(ui, state, ids).contains(name) || name == "Position")
+      return error(kPropertyReadOnly, "Read-only property");
+    return error(kInvalidArgs, "No such property");
+  }
+
+  // OpenUri answers once the player knows whether the URI plays: a stream
+  // may take a while to open, and the caller waits for the answer, not the window.
+  void open_uri_later(const QDBusMessage& m, const QDBusConnection& c, std::string uri) {
+    m.setDelayedReply(true);
+    QDBusMessage call = m;
+    QDBusConnection bus = c;
+    QTimer::singleShot(0, &poll_timer, [this, call, bus, uri = std::move(uri)] {
+      open_uri(ui, state, uri, [this, call, bus](bool plays) {
+        QDBusConnection to = bus;
+        if (plays)
+          to.send(call.createReply());
+        else
+          to.send(call.createErrorReply(kInvalidArgs, "The URI cannot be played"));
+        poll();
+      });
+    });
+  }
+
   void seek_by(qlonglong offset_us) {
     if (playback(ui, state) == Playback::stopped) return;
-    const long long target = seconds_of_us(position_us(ui, state) + offset_us);
+    // Offsets come from anyone on the bus: the sum saturates instead of overflowing.
+    qlonglong target_us = 0;
+    if (__builtin_add_overflow(position_us(ui, state), offset_us, &target_us))
+      target_us = offset_us > 0 ? std::numeric_limits<qlonglong>::max() : 0;
     // Past the end is the next track's start.
-    if (target > length_seconds(ui)) {
+    if (target_us / 1000 > length_seconds(ui) * 1000) {
       next(ui, state);
       return;
     }
-    seek_to(ui, target);
+    seek_to_ms(ui, state, std::max<qlonglong>(0, target_us / 1000));
     seeked();
   }
 
@@ -185,8 +277,8 @@ struct Mpris::Impl {
     if (track !=
         last.value("Metadata").toMap().value("mpris:trackid").value<QDBusObjectPath>().path())
       return;
-    if (seconds_of_us(at_us) > length_seconds(ui)) return;
-    seek_to(ui, seconds_of_us(at_us));
+    if (at_us / 1000 > length_seconds(ui) * 1000) return;
+    seek_to_ms(ui, state, at_us / 1000);
     seeked();
   }
 

@@ -48,6 +48,18 @@ QVariantMap metadata(shell::Runtime& ui, const core::Core& core, TrackIds& ids, 
   return m;
 }
 
+QString loop_text(core::Repeat repeat) {
+  switch (repeat) {
+    case core::Repeat::none:
+      return QStringLiteral("None");
+    case core::Repeat::track:
+      return QStringLiteral("Track");
+    case core::Repeat::list:
+      break;
+  }
+  return QStringLiteral("Playlist");
+}
+
 }  // namespace
 
 QString TrackIds::id_for(const std::string& source) {
@@ -90,6 +102,8 @@ QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& sta
       {"CanPause", tracks || now != Playback::stopped},
       {"CanSeek", now != Playback::stopped && length_seconds(ui) > 0},
       {"CanControl", true},
+      {"LoopStatus", loop_text(state.core.repeat())},
+      {"Shuffle", state.core.shuffle()},
   };
 }
 
@@ -137,6 +151,8 @@ QString introspection() {
     <property name="CanPause" type="b" access="read"/>
     <property name="CanSeek" type="b" access="read"/>
     <property name="CanControl" type="b" access="read"/>
+    <property name="LoopStatus" type="s" access="readwrite"/>
+    <property name="Shuffle" type="b" access="readwrite"/>
   </interface>
   <interface name="org.freedesktop.DBus.Properties">
     <method name="Get">
@@ -159,6 +175,22 @@ QString introspection() {
       <arg name="invalidated_properties" type="as"/>
     </signal>
   </interface>
+)");
+}
+
+QString introspection_document() {
+  return QStringLiteral(
+             "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+             " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>") +
+         introspection() + QStringLiteral(R"(
+  <interface name="org.freedesktop.DBus.Introspectable">
+    <method name="Introspect"><arg direction="out" name="xml_data" type="s"/></method>
+  </interface>
+  <interface name="org.freedesktop.DBus.Peer">
+    <method name="Ping"/>
+    <method name="GetMachineId"><arg direction="out" name="machine_uuid" type="s"/></method>
+  </interface>
+</node>
 )");
 }
 

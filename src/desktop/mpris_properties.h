@@ -30,7 +30,10 @@ QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& sta
                               Playback now);
 qlonglong position_us(shell::Runtime& ui, const shell::ProgramState& state);
 
-// The introspection data of both interfaces.
+// The introspection data of both interfaces and the properties interface.
 QString introspection();
+// The whole answer to Introspect: those, the introspection and peer
+// interfaces, in one node.
+QString introspection_document();
 
 }  // namespace desktop

@@ -144,6 +144,22 @@ std::string session_file_path() {
   return platform::program_folder() + "/session.conf";
 }
 
+namespace {
+
+const char* repeat_name(core::Repeat repeat) {
+  switch (repeat) {
+    case core::Repeat::none:
+      return "none";
+    case core::Repeat::track:
+      return "track";
+    case core::Repeat::list:
+      break;
+  }
+  return "list";
+}
+
+}  // namespace
+
 KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, int full_width) {
   KeyValues s;
   auto put = [&s](const char* key, auto value) {
@@ -159,6 +175,8 @@ KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, 
   const long long page = ui.number(u::kPages, Prop::current_index);
   put("page", page);
   put("volume", state.core.volume());
+  put("repeat", repeat_name(state.core.repeat()));
+  put("shuffle", state.core.shuffle() ? 1 : 0);
   // Songs added from outside the music folder, which its scan does not find.
   std::string folder = state.music_folder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -168,8 +186,9 @@ KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, 
   // Each track as the queue list's five cells (the singer's stays empty there).
   for (const core::QueuedTrack& track : state.core.queue())
     put("queue", joined({track.rid, track.title, "", track.duration, track.picture}));
-  if (playback(ui, state) == Playback::stopped) return s;
   media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
+  // A stopped track that is still open is remembered too (at its start).
+  if (media.file().empty() || media.position_ms() < 0) return s;
   // The playing track's own list, whatever page is on show.
   const core::TrackSource source = state.core.now().source;
   const long long track_page = source == core::TrackSource::queue   ? kQueuePage
@@ -193,6 +212,10 @@ void restore_session(shell::Runtime& ui, shell::ProgramState& state, const KeyVa
   // The player's own volume; the slider's change applies it.
   const long long volume = number_of(s, "volume", -1);
   if (volume >= 0 && volume <= 100) ui.set_number(u::kVolumeBar, Prop::position, volume);
+  const std::vector<std::string> repeat = values_of(s, "repeat");
+  for (const core::Repeat r : {core::Repeat::none, core::Repeat::track, core::Repeat::list})
+    if (!repeat.empty() && repeat.front() == repeat_name(r)) state.core.set_repeat(r);
+  state.core.set_shuffle(number_of(s, "shuffle", 0) == 1);
   for (const std::string& line : values_of(s, "queue")) {
     std::vector<std::string> cells = split_cells(line);
     cells.resize(kQueueColumns);

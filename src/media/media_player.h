@@ -36,6 +36,8 @@ class MediaPlayer {
   // Plays from `from_ms` (a seek, then play), or from the current position
   // when -1. Ends a pause.
   bool play(long long from_ms = -1);
+  // Moves to `ms`, playing on if it played, holding if it was held.
+  bool seek(long long ms) { return engine_->seek(ms); }
   // Resumes when paused, else pauses; the paused flag flips whatever the outcome.
   bool pause_or_resume();
   // Cancels a waiting open and closes the stream; false when none was open.

@@ -1,5 +1,7 @@
 #include "player/player_controls.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "catalogue/completion.h"
@@ -197,27 +199,51 @@ void play_local_entry(shell::Runtime& ui, shell::ProgramState& state) {
   show_pause_button(ui);
 }
 
-void next_track(shell::Runtime& ui, shell::ProgramState& state) {
-  int page = playing_page(ui, state);
+namespace {
+
+// The local list's path to open for row `target`, reached from `selected` by
+// `step`. In the list's own order the neighbour of the entry's own path
+// plays (the same while the list is in adding order, and what the program
+// has always played); other orders play the row's own path.
+long long local_path_for(shell::Runtime& ui, const shell::ProgramState& state, int selected,
+                         int target, core::Step step) {
+  const int count = ui.list_count(u::kLocalList);
+  if (!state.core.shuffle()) {
+    if (step != core::Step::previous && selected >= 0 && target == selected + 1)
+      return entry_value(ui, selected) + 1;
+    if (step != core::Step::previous && target == 0 && selected != 0) return 1;
+    if (step == core::Step::previous && selected > 0 && target == selected - 1)
+      return entry_value(ui, selected) - 1;
+    if (step == core::Step::previous && target == count - 1 && selected <= 0)
+      return static_cast<long long>(state.local_song_paths.size());
+  }
+  return entry_value(ui, target);
+}
+
+// Moves to the track the modes choose after the current one of the playing
+// list; at the end of a list that does not repeat, playing stops.
+void step_track(shell::Runtime& ui, shell::ProgramState& state, core::Step step) {
+  const int page = playing_page(ui, state);
   if (page == kQueuePage) {
     const int rows = static_cast<int>(state.core.queue().size());
-    if (rows == 0) return;
-    int selected = selected_row(ui);
-    int target = (selected != -1 && selected + 1 != rows) ? selected + 1 : 0;
-    ui.set_number(u::kQueueList, Prop::current_index, target);
+    const std::optional<int> target = state.core.row_after(selected_row(ui), rows, step);
+    if (!target) {
+      if (rows > 0) stop_playback(ui, state);
+      return;
+    }
+    ui.set_number(u::kQueueList, Prop::current_index, *target);
     catalogue::play_queue_row(ui, state);
   } else if (page == kLocalPage) {
     if (state.local_song_paths.empty()) return;
-    int selected = selected_entry(ui);
-    int target = 0;
-    long long position = 1;
-    if (selected != -1 && selected + 1 != ui.list_count(u::kLocalList)) {
-      // The path after the entry's own, not the next entry's value: the same
-      // while the list is in adding order, and what the program has always played.
-      position = entry_value(ui, selected) + 1;
-      target = selected + 1;
+    const int selected = selected_entry(ui);
+    const std::optional<int> target =
+        state.core.row_after(selected, ui.list_count(u::kLocalList), step);
+    if (!target) {
+      stop_playback(ui, state);
+      return;
     }
-    ui.set_number(u::kLocalList, Prop::current_index, target);
+    const long long position = local_path_for(ui, state, selected, *target, step);
+    ui.set_number(u::kLocalList, Prop::current_index, *target);
     open_path(ui, state, position, [&ui, &state] { start_local_playback(ui, state); });
   } else {
     return;
@@ -225,29 +251,34 @@ void next_track(shell::Runtime& ui, shell::ProgramState& state) {
   show_pause_button(ui);
 }
 
+}  // namespace
+
+void next_track(shell::Runtime& ui, shell::ProgramState& state) {
+  step_track(ui, state, core::Step::next);
+}
+
 void previous_track(shell::Runtime& ui, shell::ProgramState& state) {
-  int page = playing_page(ui, state);
-  if (page == kQueuePage) {
-    const int rows = static_cast<int>(state.core.queue().size());
-    if (rows == 0) return;
-    int selected = selected_row(ui);
-    ui.set_number(u::kQueueList, Prop::current_index, selected > 0 ? selected - 1 : rows - 1);
-    catalogue::play_queue_row(ui, state);
-  } else if (page == kLocalPage) {
-    if (state.local_song_paths.empty()) return;
-    int selected = selected_entry(ui);
-    long long position = static_cast<long long>(state.local_song_paths.size());
-    if (selected > 0) {
-      position = entry_value(ui, selected) - 1;
-      ui.set_number(u::kLocalList, Prop::current_index, selected - 1);
-    } else {
-      ui.set_number(u::kLocalList, Prop::current_index, ui.list_count(u::kLocalList) - 1);
-    }
-    open_path(ui, state, position, [&ui, &state] { start_local_playback(ui, state); });
-  } else {
-    return;
-  }
-  show_pause_button(ui);
+  step_track(ui, state, core::Step::previous);
+}
+
+void track_ended(shell::Runtime& ui, shell::ProgramState& state) {
+  step_track(ui, state, core::Step::ended);
+}
+
+void stop_playback(shell::Runtime& ui, shell::ProgramState& state) {
+  if (media(ui).position_ms() < 0) return;
+  // The track stays open at its start, so metadata stays and play starts it again.
+  if (state.core.playback() == core::Playback::playing) media(ui).pause_or_resume();
+  media(ui).seek(0);
+  state.core.set_position(0);
+  state.core.set_playback(core::Playback::stopped);
+  ui.set_number(u::kProgressBar, Prop::position, 0);
+  lyric_position_moved(ui);
+  show_play_button(ui);
+  // The line no longer says it plays.
+  const std::string line = ui.text(u::kNowPlayingLabel, Prop::caption);
+  if (line.rfind(texts::kNowPlaying, 0) == 0)
+    set_now_playing(ui, texts::kPaused, std::string_view(line).substr(texts::kNowPlaying.size()));
 }
 
 void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
@@ -281,7 +312,7 @@ void PlayTimer::play_tick(shell::Runtime& ui, shell::ProgramState& state) {
   ui.set_number(u::kProgressBar, Prop::position, seconds);
   if (!waiting &&
       ui.number(u::kProgressBar, Prop::position) == ui.number(u::kProgressBar, Prop::maximum))
-    next_track(ui, state);
+    track_ended(ui, state);
 }
 
 void seek(shell::Runtime& ui, shell::ProgramState& state) {
@@ -292,6 +323,16 @@ void seek(shell::Runtime& ui, shell::ProgramState& state) {
     state.core.set_position(ms);
     lyric_position_moved(ui);
   }
+}
+
+void seek_ms(shell::Runtime& ui, shell::ProgramState& state, long long ms) {
+  const long long length = ui.number(u::kSeekBar, Prop::maximum) * 1000;
+  ms = std::clamp(ms, 0LL, std::max(0LL, length));
+  if (state.core.playback() == core::Playback::stopped) return;
+  if (!media(ui).seek(ms)) return;
+  state.core.set_position(ms);
+  ui.set_number(u::kProgressBar, Prop::position, ms / 1000);
+  lyric_position_moved(ui);
 }
 
 double stream_level(int percent) {

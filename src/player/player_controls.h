@@ -29,9 +29,18 @@ void pause_button_clicked(shell::Runtime& ui, shell::ProgramState& state);
 void play_local_entry(shell::Runtime& ui, shell::ProgramState& state);
 
 // The next / previous entry of the playing track's list (with nothing
-// started, the current page's), wrapping around; nothing on an empty list.
+// started, the current page's) in the core's repeat and shuffle modes
+// (wrapping around unless the user chose no repeat); nothing on an empty list.
 void next_track(shell::Runtime& ui, shell::ProgramState& state);
 void previous_track(shell::Runtime& ui, shell::ProgramState& state);
+// The track played to its end: the next one as the modes say (the same one
+// when one track repeats); stops after the last without repeat.
+void track_ended(shell::Runtime& ui, shell::ProgramState& state);
+// Stops: the track stays open, held at its start; play starts it again.
+void stop_playback(shell::Runtime& ui, shell::ProgramState& state);
+// Moves to `ms` (clamped to the track) with millisecond precision, as a seek
+// bar drag would; the lyric follows at once.
+void seek_ms(shell::Runtime& ui, shell::ProgramState& state, long long ms);
 
 // The play timer 时钟1. Once a second: the time texts, the hidden position
 // captions and the progress bar; at the bar's maximum the next track starts.

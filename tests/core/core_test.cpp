@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,3 +157,112 @@ TEST(Core, AListenerMayTakeItselfOffWhileBeingTold) {
 }
 
 }  // namespace
+
+namespace order_cases {
+
+using core::PlayOrder;
+using core::Repeat;
+using core::Step;
+
+struct Case {
+  Repeat repeat;
+  Step step;
+  int current;
+  int rows;
+  std::optional<int> expected;
+};
+
+TEST(PlayOrder, InListOrderEachModeSaysWhatFollows) {
+  const std::vector<Case> cases{
+      // The list repeats (the default): the end wraps round both ways.
+      {Repeat::list, Step::next, 1, 3, 2},
+      {Repeat::list, Step::next, 2, 3, 0},
+      {Repeat::list, Step::ended, 2, 3, 0},
+      {Repeat::list, Step::previous, 0, 3, 2},
+      {Repeat::list, Step::next, -1, 3, 0},
+      {Repeat::list, Step::previous, -1, 3, 2},
+      // No repeat: the end stops, the start plays the first again.
+      {Repeat::none, Step::ended, 2, 3, std::nullopt},
+      {Repeat::none, Step::next, 2, 3, std::nullopt},
+      {Repeat::none, Step::ended, 0, 3, 1},
+      {Repeat::none, Step::previous, 0, 3, 0},
+      // One track repeats when it ends; the user still moves on.
+      {Repeat::track, Step::ended, 1, 3, 1},
+      {Repeat::track, Step::next, 1, 3, 2},
+      {Repeat::track, Step::next, 2, 3, 0},
+      {Repeat::track, Step::ended, -1, 3, 0},
+      // A list that shrank under the row, and an empty one.
+      {Repeat::list, Step::next, 5, 3, 0},
+      {Repeat::list, Step::next, 0, 0, std::nullopt},
+      {Repeat::track, Step::ended, 0, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    PlayOrder order;
+    order.set_repeat(c.repeat);
+    EXPECT_EQ(order.after(c.current, c.rows, c.step), c.expected)
+        << "repeat " << static_cast<int>(c.repeat) << ", step " << static_cast<int>(c.step)
+        << ", from " << c.current << " of " << c.rows;
+  }
+}
+
+TEST(PlayOrder, ShufflePlaysEveryRowOnceBeforeAnyAgainAndPreviousRetracesIt) {
+  for (const Repeat repeat : {Repeat::list, Repeat::none}) {
+    PlayOrder order;
+    order.seed(42);
+    order.set_repeat(repeat);
+    order.set_shuffle(true);
+    constexpr int kRows = 7;
+    std::vector<int> played{3};
+    for (int i = 1; i < kRows; ++i) {
+      const std::optional<int> row = order.after(played.back(), kRows, Step::ended);
+      ASSERT_TRUE(row);
+      played.push_back(*row);
+    }
+    std::vector<int> sorted = played;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "a row played twice";
+    EXPECT_NE(played, (std::vector<int>{3, 4, 5, 6, 0, 1, 2})) << "not shuffled";
+    // Back along the same way.
+    for (int i = kRows - 1; i > 0; --i)
+      EXPECT_EQ(order.after(played[i], kRows, Step::previous), played[i - 1]);
+
+    const std::optional<int> after_last = order.after(played.back(), kRows, Step::ended);
+    if (repeat == Repeat::none) {
+      EXPECT_EQ(after_last, std::nullopt) << "no repeat: the shuffled list ends";
+    } else {
+      ASSERT_TRUE(after_last);
+      EXPECT_NE(*after_last, played.back()) << "the new round starts with the row just played";
+    }
+  }
+}
+
+TEST(PlayOrder, ShuffleStartsAgainWhenTheListChanges) {
+  PlayOrder order;
+  order.set_shuffle(true);
+  const std::optional<int> first = order.after(-1, 4, Step::next);
+  ASSERT_TRUE(first);
+  EXPECT_LT(*first, 4);
+  // A fifth row came: the new order still never leaves the list and starts
+  // from the row that plays.
+  std::vector<int> seen{*first};
+  for (int i = 1; i < 5; ++i) seen.push_back(*order.after(seen.back(), 5, Step::next));
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(Core, ModesAreToldToTheViewsOnlyWhenTheyChange) {
+  core::Core c;
+  int told = 0;
+  c.listen([&] { ++told; });
+  EXPECT_EQ(c.repeat(), Repeat::list) << "the list repeats unless the user says otherwise";
+  EXPECT_FALSE(c.shuffle());
+  c.set_repeat(Repeat::list);
+  c.set_shuffle(false);
+  EXPECT_EQ(told, 0);
+  c.set_repeat(Repeat::track);
+  c.set_shuffle(true);
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(c.row_after(1, 3, Step::ended), 1);
+}
+
+}  // namespace order_cases

@@ -145,9 +145,10 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   const std::string shown = desktop::window_shown(*ui) ? "隐藏窗口" : "显示窗口";
   // One language throughout; the lyric window's own items stand between the
   // player's and 退出.
-  EXPECT_EQ(captions(*menu), (std::vector<std::string>{
-                                 shown, "播放", "上一曲", "下一曲", "解锁桌面歌词", "放大歌词字体",
-                                 "缩小歌词字体", "隐藏桌面歌词", "-", "退出"}));
+  EXPECT_EQ(captions(*menu),
+            (std::vector<std::string>{shown, "播放", "上一曲", "下一曲", "循环：列表",
+                                      "随机播放：关", "解锁桌面歌词", "放大歌词字体",
+                                      "缩小歌词字体", "隐藏桌面歌词", "-", "退出"}));
   const std::string line = caption(u::kNowPlayingLabel);
   EXPECT_EQ(utf8(ui->tray_tip()), line.empty() ? "Tunewell" : "Tunewell\n" + line);
 
@@ -162,6 +163,24 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   EXPECT_TRUE(visible(u::kPlayButton)) << "the window's buttons agree with the tray";
   tray.update();
   EXPECT_EQ(captions(*menu)[1], "播放");
+
+  // The modes' items step them on; the core tells the menu.
+  const std::vector<std::pair<std::string, core::Repeat>> repeats{
+      {"循环：单曲", core::Repeat::track},
+      {"循环：关闭", core::Repeat::none},
+      {"循环：列表", core::Repeat::list}};
+  for (const auto& [text, repeat] : repeats) {
+    menu->actions()[4]->trigger();
+    testing_support::process_events();  // the menu's items run from the loop
+    tray.update();
+    EXPECT_EQ(state.core.repeat(), repeat);
+    EXPECT_EQ(captions(*menu)[4], text);
+  }
+  menu->actions()[5]->trigger();
+  testing_support::process_events();
+  tray.update();
+  EXPECT_TRUE(state.core.shuffle());
+  EXPECT_EQ(captions(*menu)[5], "随机播放：开");
 }
 
 // The window's own keys for its tabs and pages, pressed where the focus is:

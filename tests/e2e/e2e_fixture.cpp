@@ -120,6 +120,10 @@ void EndToEndTest::TearDown() {
   player_.reset();
 }
 
+std::string EndToEndTest::catalogue_base() {
+  return suite->catalogue->base();
+}
+
 void EndToEndTest::start_player_at(const std::string& base) {
   start_player_with(base, {});
 }

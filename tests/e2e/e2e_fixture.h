@@ -106,6 +106,8 @@ class EndToEndTest : public ::testing::Test {
   static std::string to_gbk(const std::string& utf8);
 
   static const std::filesystem::path& library();
+  // The catalogue service's address ("http://127.0.0.1:PORT").
+  static std::string catalogue_base();
   const std::filesystem::path& home() const { return home_->path(); }
   // A folder of this test's own, removed after it.
   const std::filesystem::path& scratch() const { return scratch_->path(); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "e2e_fixture.h"
 
@@ -104,6 +105,148 @@ TEST_F(DesktopTest, PlayerctlFindsPlaysPausesSeeksSetsTheVolumeAndSkips) {
       5s))
       << "no PropertiesChanged with the new title; followed:\n"
       << testing_support::read_file(followed);
+}
+
+// A call on the player's object with dbus-send: its whole answer (error or reply).
+std::string call_player(const std::string& method, const std::string& args) {
+  std::string out;
+  run_command(
+      "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tunewell "
+      "/org/mpris/MediaPlayer2 " +
+          method + " " + args + " 2>&1",
+      &out);
+  return out;
+}
+
+TEST_F(DesktopTest, ToolsIntrospectItAndWrongArgumentsOrUrisGetErrorsThatChangeNothing) {
+  ASSERT_NO_FATAL_FAILURE(start_player());
+  ASSERT_TRUE(wait_on_bus()) << "playerctl -l does not list tunewell";
+
+  std::string busctl, gdbus;
+  run_command(
+      "busctl --user introspect org.mpris.MediaPlayer2.tunewell /org/mpris/MediaPlayer2 2>&1",
+      &busctl);
+  run_command(
+      "gdbus introspect --session --dest org.mpris.MediaPlayer2.tunewell "
+      "--object-path /org/mpris/MediaPlayer2 2>&1",
+      &gdbus);
+  for (const std::string* out : {&busctl, &gdbus})
+    for (const char* part :
+         {"org.mpris.MediaPlayer2 ", "org.mpris.MediaPlayer2.Player",
+          "org.freedesktop.DBus.Properties", "org.freedesktop.DBus.Introspectable",
+          "org.freedesktop.DBus.Peer", "LoopStatus", "OpenUri"})
+      EXPECT_NE(out->find(part), std::string::npos) << part << " not in:\n" << *out;
+  EXPECT_NE(call_player("org.freedesktop.DBus.Peer.Ping", "").find("method return"),
+            std::string::npos);
+
+  // Wrong types get InvalidArgs and change nothing.
+  const std::string volume = playerctl("volume");
+  struct Wrong {
+    std::string method, args;
+  };
+  const std::vector<Wrong> wrong{
+      {"org.freedesktop.DBus.Properties.Set",
+       "string:org.mpris.MediaPlayer2.Player string:Volume variant:string:loud"},
+      {"org.freedesktop.DBus.Properties.Set",
+       "string:org.mpris.MediaPlayer2.Player string:LoopStatus variant:string:Sometimes"},
+      {"org.freedesktop.DBus.Properties.Set",
+       "string:org.mpris.MediaPlayer2.Player string:Shuffle variant:int32:1"},
+      {"org.freedesktop.DBus.Properties.Get", "int32:1 int32:2"},
+      {"org.mpris.MediaPlayer2.Player.Seek", "string:far"},
+      {"org.mpris.MediaPlayer2.Player.SetPosition", "int64:5"},
+      {"org.mpris.MediaPlayer2.Player.OpenUri", "int32:7"},
+  };
+  for (const Wrong& w : wrong)
+    EXPECT_NE(call_player(w.method, w.args).find("org.freedesktop.DBus.Error.InvalidArgs"),
+              std::string::npos)
+        << w.method << " " << w.args << ": " << call_player(w.method, w.args);
+  EXPECT_EQ(playerctl("volume"), volume) << "a wrong-typed volume changed it";
+
+  // What cannot be played answers an error and joins no list.
+  const std::filesystem::path text_file = scratch() / "notes.mp3.txt";
+  testing_support::write_file(text_file, "not audio");
+  for (const std::string& uri :
+       {std::string("file:///no/such/song.mp3"), std::string("not a uri at all"),
+        "file://" + text_file.string(), catalogue_base() + "/music/no-such-song.mp3"}) {
+    const std::string answer =
+        call_player("org.mpris.MediaPlayer2.Player.OpenUri", shell_word("string:" + uri));
+    EXPECT_NE(answer.find("Error"), std::string::npos) << uri << " answered: " << answer;
+  }
+  EXPECT_EQ(local_row_ink(capture_main("after-bad-uris"), 0), 0) << "a bad URI was listed";
+  EXPECT_EQ(playerctl("status"), "Stopped");
+
+  // A stream that plays answers success once it plays, and is listed.
+  const std::string good = catalogue_base() + "/music/" + kHarborOne.file;
+  const std::string answer =
+      call_player("org.mpris.MediaPlayer2.Player.OpenUri", shell_word("string:" + good));
+  EXPECT_NE(answer.find("method return"), std::string::npos) << answer;
+  EXPECT_TRUE(playerctl_says("status", "Playing"));
+  EXPECT_EQ(playerctl("metadata xesam:url"), good);
+  // Listed once, selected (its text in the selection's colour), nothing after it.
+  const auto is_text = [](int r, int g, int) { return r < 140 && g < 140; };
+  EXPECT_TRUE(poll_until(
+      [&] {
+        const Picture shot = capture_main("good-uri");
+        const Point first = mw::local_list_row(0);
+        return shot.count(
+                   {mw::kLocalList.x, first.y - mw::kRowHeight / 2 + 2, 200, mw::kRowHeight - 4},
+                   is_text) > 30 &&
+               local_row_ink(shot, 1) == 0;
+      },
+      5s))
+      << "the stream is not listed once";
+}
+
+TEST_F(DesktopTest, StopStartsAgainFromTheTopAndTheModesAreSetReadAndRemembered) {
+  ASSERT_NO_FATAL_FAILURE(start_player({library_file(kHarborOne)}));
+  ASSERT_TRUE(wait_on_bus());
+  ASSERT_TRUE(playerctl_says("status", "Playing"));
+  run_command("playerctl --player=tunewell pause");
+  ASSERT_TRUE(playerctl_says("status", "Paused"));
+
+  // Positions to the microsecond, not rounded to whole seconds.
+  run_command("playerctl --player=tunewell position 2.5");
+  EXPECT_TRUE(poll_until([] { return std::abs(player_position() - 2.5) < 0.05; }, 5s))
+      << player_position();
+  // A seek as far back as the bus can say goes to the start, without harm...
+  call_player("org.mpris.MediaPlayer2.Player.Seek", "int64:-9223372036854775808");
+  EXPECT_TRUE(poll_until([] { return player_position() < 0.1; }, 5s)) << player_position();
+  // ...and past the end at the other: the next track (the list repeats: this one).
+  call_player("org.mpris.MediaPlayer2.Player.Seek", "int64:9223372036854775807");
+  EXPECT_TRUE(playerctl_says("status", "Playing"));
+
+  run_command("playerctl --player=tunewell position 3");
+  run_command("playerctl --player=tunewell stop");
+  EXPECT_TRUE(playerctl_says("status", "Stopped"));
+  EXPECT_EQ(number_of(playerctl("position")), 0.0);
+  run_command("playerctl --player=tunewell play");
+  EXPECT_TRUE(playerctl_says("status", "Playing"));
+  EXPECT_LT(player_position(), 2.0) << "play after stop did not start from the top";
+
+  EXPECT_EQ(playerctl("loop"), "Playlist") << "the list repeats unless asked otherwise";
+  EXPECT_EQ(playerctl("shuffle"), "Off");
+  // One track repeating plays it again at its end.
+  run_command("playerctl --player=tunewell loop Track");
+  ASSERT_TRUE(playerctl_says("loop", "Track"));
+  run_command("playerctl --player=tunewell position 5.5");
+  EXPECT_TRUE(poll_until([] { return player_position() > 0.0 && player_position() < 2.0; }, 8s))
+      << "not played again: " << player_position();
+  EXPECT_EQ(playerctl("status"), "Playing");
+  // Without repeat, the last track's end stops.
+  run_command("playerctl --player=tunewell loop None");
+  ASSERT_TRUE(playerctl_says("loop", "None"));
+  run_command("playerctl --player=tunewell position 5.5");
+  EXPECT_TRUE(playerctl_says("status", "Stopped", 8s)) << playerctl("status");
+  run_command("playerctl --player=tunewell shuffle On");
+  ASSERT_TRUE(playerctl_says("shuffle", "On"));
+
+  // Both come back with the next start.
+  call_player("org.mpris.MediaPlayer2.Quit", "");
+  ASSERT_EQ(player_->wait_exit(20s), std::optional<int>(0));
+  ASSERT_NO_FATAL_FAILURE(start_player());
+  ASSERT_TRUE(wait_on_bus());
+  EXPECT_EQ(playerctl("loop"), "None");
+  EXPECT_EQ(playerctl("shuffle"), "On");
 }
 
 TEST_F(DesktopTest, SecondLaunchRaisesTheFirstAndPlaysItsFile) {
