@@ -31,7 +31,7 @@ namespace {
 void print_help() {
   const std::string settings = text::gbk_to_utf8(platform::program_folder_path());
   std::printf(
-      "usage: tunewell [--help | --version] [FILE.mp3 | URL]...\n"
+      "usage: tunewell [--help | --version] [COMMAND] [FILE.mp3 | URL]...\n"
       "Searches a catalogue service for songs, plays and downloads them (MP3 with\n"
       "its .lrc lyric) and shows the current lyric line in a window of its own.\n"
       "\n"
@@ -40,6 +40,9 @@ void print_help() {
       "\n"
       "  --help     show this text and exit\n"
       "  --version  show the version and exit\n"
+      "\n"
+      "Commands for the running player (one starts when none runs):\n"
+      "  --play-pause, --play, --pause, --stop, --next, --previous\n"
       "\n"
       "Settings: %s/列表.ini\n"
       "  (TUNEWELL_HOME when set; the executable's folder when a file named %s\n"

@@ -27,13 +27,33 @@ constexpr std::size_t kSessionFileLimit = 1 << 20;
 
 }  // namespace
 
+namespace {
+
+// A launch's commands travel with its files; no file argument looks like this
+// (each is an absolute path or has "://").
+constexpr char kCommandPrefix[] = "command:";
+constexpr const char* kCommands[] = {"play-pause", "play", "pause", "stop", "next", "previous"};
+
+}  // namespace
+
+bool is_command_option(const std::string& argument) {
+  for (const char* command : kCommands)
+    if (argument == std::string("--") + command) return true;
+  return false;
+}
+
 std::vector<std::string> file_arguments(int argc, char** argv) {
   std::vector<std::string> files;
+  std::vector<std::string> commands;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (options && arg == "--") {
       options = false;
+      continue;
+    }
+    if (options && is_command_option(arg.toStdString())) {
+      commands.push_back(kCommandPrefix + arg.mid(2).toStdString());
       continue;
     }
     if (options && arg.startsWith('-')) continue;
@@ -42,6 +62,7 @@ std::vector<std::string> file_arguments(int argc, char** argv) {
     else
       files.push_back(QDir::cleanPath(QFileInfo(arg).absoluteFilePath()).toStdString());
   }
+  files.insert(files.end(), commands.begin(), commands.end());
   return files;
 }
 
@@ -49,9 +70,32 @@ struct Desktop::Impl {
   Impl(shell::Runtime& u, shell::ProgramState& s)
       : ui(u), state(s), mpris(u, s), instance([this](const auto& files) { arrived(files); }) {}
 
-  void arrived(const std::vector<std::string>& files) {
-    show_window(ui);
+  void arrived(const std::vector<std::string>& entries) {
+    std::vector<std::string> files, commands;
+    split(entries, files, commands);
+    // A launch with only commands (a desktop action, a media key binding)
+    // leaves the window where it is.
+    if (commands.empty() || !files.empty()) show_window(ui);
     if (!files.empty()) open_files(ui, state, files);
+    run(commands);
+  }
+
+  static void split(const std::vector<std::string>& entries, std::vector<std::string>& files,
+                    std::vector<std::string>& commands) {
+    const std::string prefix = kCommandPrefix;
+    for (const std::string& e : entries) (e.rfind(prefix, 0) == 0 ? commands : files).push_back(e);
+    for (std::string& c : commands) c.erase(0, prefix.size());
+  }
+
+  void run(const std::vector<std::string>& commands) {
+    for (const std::string& c : commands) {
+      if (c == "play-pause") play_pause(ui, state);
+      if (c == "play") play(ui, state);
+      if (c == "pause") pause(ui, state);
+      if (c == "stop") stop(ui, state);
+      if (c == "next") next(ui, state);
+      if (c == "previous") previous(ui, state);
+    }
   }
 
   void restore() {
@@ -125,8 +169,10 @@ Desktop::Desktop(shell::Runtime& ui, shell::ProgramState& state)
 
 Desktop::~Desktop() = default;
 
-void Desktop::start(const std::vector<std::string>& files) {
+void Desktop::start(const std::vector<std::string>& entries) {
   Impl& d = *impl_;
+  std::vector<std::string> files, commands;
+  Impl::split(entries, files, commands);
   // The desktop's signals to end (logout, Ctrl+C) end it as the close label
   // does, from before anything can be asked of it.
   d.quit_signals = std::make_unique<QuitSignals>([&d] { d.close(); });
@@ -149,6 +195,7 @@ void Desktop::start(const std::vector<std::string>& files) {
   d.tray_listener = d.state.core.listen([&d] { d.tray.update(); });
   QObject::connect(&d.tip_timer, &QTimer::timeout, [&d] { d.tray.update(); });
   d.tip_timer.start(kTipPollMs);
+  d.run(commands);
 }
 
 }  // namespace desktop

@@ -12,8 +12,12 @@
 namespace desktop {
 
 // The files and URLs named on the command line, as absolute UTF-8 paths or
-// URLs; call it before the working folder changes. Options are left out.
+// URLs; call it before the working folder changes. Options are left out,
+// but for the player's commands (--play-pause, --play, --pause, --stop,
+// --next, --previous), which come after the files as "command:NAME".
 std::vector<std::string> file_arguments(int argc, char** argv);
+// Whether `argument` is one of the player's command options.
+bool is_command_option(const std::string& argument);
 
 class Desktop {
  public:
@@ -23,7 +27,8 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   // Once the main window stands: restores the session, then plays `files`
-  // when there are any, and starts listening to the desktop.
+  // when there are any (and carries out the commands among them), and
+  // starts listening to the desktop.
   void start(const std::vector<std::string>& files);
 
  private:

@@ -265,6 +265,28 @@ TEST_F(DesktopTest, SecondLaunchRaisesTheFirstAndPlaysItsFile) {
   const auto files = open_files(player_->pid());
   EXPECT_NE(std::find(files.begin(), files.end(), library() / kHarborOne.file), files.end())
       << "the player does not read the handed file";
+
+  // The desktop entry's actions: commands for the running player, which
+  // stays where it is (hidden here) while it carries them out. A click just
+  // after the window came forward may go unseen; a user clicks again.
+  ASSERT_TRUE(poll_until(
+      [&] {
+        click(on_main(mw::kMinimiseLabel));
+        return poll_until([&] { return !window_viewable(main_window_); }, 1s);
+      },
+      6s, 0ms));
+  struct Command {
+    std::string option, status;
+  };
+  for (const Command& c : std::vector<Command>{
+           {"--play-pause", "Paused"}, {"--play-pause", "Playing"}, {"--stop", "Stopped"}}) {
+    auto action = launch_again({c.option});
+    const auto ended = action->wait_exit(15s);
+    ASSERT_TRUE(ended) << c.option << " still runs:\n" << action->output();
+    EXPECT_EQ(*ended, 0);
+    EXPECT_TRUE(playerctl_says("status", c.status)) << c.option << ": " << playerctl("status");
+  }
+  EXPECT_FALSE(window_viewable(main_window_)) << "a command brought the window forward";
 }
 
 TEST_F(DesktopTest, WithoutASessionBusItPlaysSilentlyAndStillTakesLaterLaunches) {
