@@ -11,6 +11,7 @@
 #include "desktop/quit_signals.h"
 #include "desktop/session.h"
 #include "desktop/single_instance.h"
+#include "desktop/notifications.h"
 #include "desktop/tray_items.h"
 #include "platform/files.h"
 #include "program/handler_ids.h"
@@ -155,6 +156,7 @@ struct Desktop::Impl {
   InstanceServer instance;
   TrayItems tray{ui, state};
   Keyboard keyboard{ui, state};
+  TrackNotifier notifier{ui, state};
   QTimer tip_timer;
   int tray_listener = 0;
   ~Impl() {
@@ -190,6 +192,7 @@ void Desktop::start(const std::vector<std::string>& entries) {
   QObject::connect(&d.save_timer, &QTimer::timeout, [&d] { d.save(); });
   d.save_timer.start(kSessionSaveMs);
   d.keyboard.start();
+  d.notifier.start();
   d.tray.add_last();
   d.tray.update();
   d.tray_listener = d.state.core.listen([&d] { d.tray.update(); });

@@ -2,14 +2,10 @@
 // and playing it again from the local list, and choosing a local folder with the
 // folder chooser, which the settings file remembers; the desktop's own
 // choosers where a file chooser portal runs.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <sstream>
 
 #include "e2e_fixture.h"
+#include "helper_process.h"
 
 namespace e2e {
 namespace {
@@ -147,40 +143,27 @@ TEST_F(LocalMusicTest, ChoosesAFolderThatTheNextStartRemembers) {
 // one test: its answers in order, its log of the calls it took.
 class FilePortal {
  public:
-  FilePortal(const fs::path& log, const std::vector<std::string>& answers) : log_(log) {
-    std::vector<std::string> args{FAKE_FILE_PORTAL, log.string()};
-    args.insert(args.end(), answers.begin(), answers.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, FAKE_FILE_PORTAL, nullptr, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-  }
-  ~FilePortal() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  FilePortal(const FilePortal&) = delete;
-  FilePortal& operator=(const FilePortal&) = delete;
+  FilePortal(const fs::path& log, const std::vector<std::string>& answers)
+      : log_(log), process_([&] {
+          std::vector<std::string> args{FAKE_FILE_PORTAL, log.string()};
+          args.insert(args.end(), answers.begin(), answers.end());
+          return args;
+        }()) {}
 
-  bool ready() const { return lines().size() > 0 && lines()[0] == "ready"; }
+  bool ready() const {
+    const auto all = lines_of(log_);
+    return !all.empty() && all[0] == "ready";
+  }
   // The OpenFile calls taken so far, one line each.
   std::vector<std::string> calls() const {
-    std::vector<std::string> all = lines();
+    std::vector<std::string> all = lines_of(log_);
     if (!all.empty() && all[0] == "ready") all.erase(all.begin());
     return all;
   }
 
  private:
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    std::istringstream in(read_file(log_));
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-  }
   fs::path log_;
-  pid_t pid_ = -1;
+  HelperProcess process_;
 };
 
 TEST_F(LocalMusicTest, ChoosersAreTheDesktopsWhereAFileChooserPortalRuns) {

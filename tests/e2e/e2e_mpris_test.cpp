@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "e2e_fixture.h"
+#include "helper_process.h"
 
 namespace e2e {
 namespace {
@@ -247,6 +248,55 @@ TEST_F(DesktopTest, StopStartsAgainFromTheTopAndTheModesAreSetReadAndRemembered)
   ASSERT_TRUE(wait_on_bus());
   EXPECT_EQ(playerctl("loop"), "None");
   EXPECT_EQ(playerctl("shuffle"), "On");
+}
+
+TEST_F(DesktopTest, ANewTrackIsToldOnceInANotificationUnlessTheWindowIsActive) {
+  const std::filesystem::path log = scratch() / "notifications.log";
+  HelperProcess recorder({NOTIFICATION_RECORDER, log.string()});
+  ASSERT_TRUE(poll_until([&] { return !lines_of(log).empty(); }, 10s)) << "no recorder";
+  ASSERT_NO_FATAL_FAILURE(start_player({library_file(kHarborOne), library_file(kNightSignal)}));
+  ASSERT_TRUE(wait_on_bus());
+  ASSERT_TRUE(playerctl_says("status", "Playing"));
+  const auto hide = [&] {
+    return poll_until(
+        [&] {
+          click(on_main(mw::kMinimiseLabel));
+          return poll_until([&] { return !window_viewable(main_window_); }, 1s);
+        },
+        6s, 0ms);
+  };
+  const auto notices = [&] { return lines_of(log).size() - 1; };
+  ASSERT_TRUE(hide());
+
+  // Each new track: one notice with its title and singer, replacing the last.
+  run_command("playerctl --player=tunewell next");
+  ASSERT_TRUE(poll_until([&] { return notices() == 1; }, 10s)) << notices();
+  EXPECT_EQ(lines_of(log)[1],
+            "replaces=0 summary=" + kNightSignal.name + " body=" + kNightSignal.artist + " image=");
+  run_command("playerctl --player=tunewell next");
+  ASSERT_TRUE(poll_until([&] { return notices() == 2; }, 10s)) << notices();
+  EXPECT_EQ(lines_of(log)[2], "replaces=1 summary=" + kHarborOne.name + " body= image=");
+
+  // None while the window is the active one: the next notice after it is
+  // for the track after that.
+  call_player("org.mpris.MediaPlayer2.Raise", "");
+  ASSERT_TRUE(poll_until([&] { return window_viewable(main_window_); }, 5s));
+  run_command("xdotool windowactivate --sync " + std::to_string(main_window_) + " 2>/dev/null");
+  run_command("playerctl --player=tunewell next");
+  ASSERT_TRUE(playerctl_says("metadata xesam:title", kNightSignal.name));
+  // Played on past the moment a notice would have gone.
+  ASSERT_TRUE(poll_until([] { return player_position() > 1.0; }, 10s));
+  ASSERT_TRUE(hide());
+  run_command("playerctl --player=tunewell next");
+  ASSERT_TRUE(playerctl_says("metadata xesam:title", kHarborOne.name));
+  ASSERT_TRUE(poll_until(
+      [&] {
+        return notices() >= 3 &&
+               lines_of(log).back().find("summary=" + kHarborOne.name) != std::string::npos;
+      },
+      10s))
+      << notices();
+  EXPECT_EQ(notices(), 3u) << "a notice while the window was active";
 }
 
 TEST_F(DesktopTest, SecondLaunchRaisesTheFirstAndPlaysItsFile) {
