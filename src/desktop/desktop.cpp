@@ -8,10 +8,11 @@
 #include "desktop/controls.h"
 #include "desktop/keyboard.h"
 #include "desktop/mpris.h"
+#include "desktop/notifications.h"
+#include "desktop/preferences.h"
 #include "desktop/quit_signals.h"
 #include "desktop/session.h"
 #include "desktop/single_instance.h"
-#include "desktop/notifications.h"
 #include "desktop/tray_items.h"
 #include "platform/files.h"
 #include "program/handler_ids.h"
@@ -193,6 +194,7 @@ void Desktop::start(const std::vector<std::string>& entries) {
   d.save_timer.start(kSessionSaveMs);
   d.keyboard.start();
   d.notifier.start();
+  install_top_bar_menu(d.ui, d.state);
   d.tray.add_last();
   d.tray.update();
   d.tray_listener = d.state.core.listen([&d] { d.tray.update(); });

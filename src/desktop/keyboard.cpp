@@ -15,6 +15,7 @@
 #include "desktop/controls.h"
 #include "desktop/focus_frame.h"
 #include "desktop/main_window.h"
+#include "desktop/preferences.h"
 #include "player/local_list.h"
 #include "program/texts.h"
 #include "program/units.h"
@@ -183,6 +184,10 @@ struct Keyboard::Impl final : QObject {
       case Qt::Key_F:
         if (!ctrl) break;
         focus(u::kSearchBox, Qt::ShortcutFocusReason);
+        return true;
+      case Qt::Key_Comma:
+        if (!ctrl) break;
+        open_preferences(ui, state);
         return true;
       case Qt::Key_R:
         if (!ctrl) break;

@@ -1,6 +1,7 @@
 #include "desktop/tray_items.h"
 
 #include "desktop/controls.h"
+#include "desktop/preferences.h"
 #include "program/units.h"
 #include "shell/gbk_text.h"
 
@@ -52,6 +53,8 @@ void TrayItems::add_first() {
 
 void TrayItems::add_last() {
   shell::Runtime& ui = ui_;
+  shell::ProgramState& state = state_;
+  ui.add_tray_menu_item(shell::gbk(u8"设置…"), [&ui, &state] { open_preferences(ui, state); });
   ui.add_tray_menu_separator();
   ui.add_tray_menu_item(shell::gbk(u8"退出"), [&ui] { quit(ui); });
 }

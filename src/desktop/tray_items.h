@@ -12,7 +12,8 @@ class TrayItems {
   TrayItems(shell::Runtime& ui, shell::ProgramState& state) : ui_(ui), state_(state) {}
   // Show/Hide, Play/Pause, Previous, Next, repeat, shuffle: before the window is made.
   void add_first();
-  // A separator and Quit: once the window stands and every part added its items.
+  // Preferences, a separator and Quit: once the window stands and every part
+  // added its items.
   void add_last();
   // The captions and the tip for what shows and plays now.
   void update();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/settings_file.h"
 #include "text/gbk.h"
 
 namespace platform {
@@ -123,14 +124,27 @@ std::string fallback_download_folder() {
   return folder;
 }
 
+namespace {
+
+// The environment (for tests and scripts) wins over what the user set in the
+// preferences, which wins over the default.
+std::string service_base(const ServiceBase& base) {
+  if (const char* v = std::getenv(base.variable); v && *v) return without_trailing_slashes(v);
+  const std::optional<std::string> chosen = SettingsFile::program_settings().text(base.key);
+  if (chosen && !chosen->empty()) return without_trailing_slashes(*chosen);
+  return base.fallback;
+}
+
+}  // namespace
+
 std::string catalogue_base() {
-  return env_or("TUNEWELL_CATALOGUE_BASE", "http://127.0.0.1:8760");
+  return service_base(kCatalogueBase);
 }
 std::string kuwo_web_base() {
-  return env_or("TUNEWELL_KUWO_WEB_BASE", "http://www.kuwo.cn");
+  return service_base(kKuwoWebBase);
 }
 std::string kuwo_mobile_base() {
-  return env_or("TUNEWELL_KUWO_MOBILE_BASE", "http://m.kuwo.cn");
+  return service_base(kKuwoMobileBase);
 }
 std::string ca_file() {
   return env_or("TUNEWELL_CA_FILE", "");

@@ -23,9 +23,23 @@ std::string user_music_folder();
 std::string fallback_download_folder();
 
 // Scheme and host (and port) of each outside service, without a trailing "/".
-std::string catalogue_base();    // TUNEWELL_CATALOGUE_BASE, default http://127.0.0.1:8760
-std::string kuwo_web_base();     // TUNEWELL_KUWO_WEB_BASE, default http://www.kuwo.cn
-std::string kuwo_mobile_base();  // TUNEWELL_KUWO_MOBILE_BASE, default http://m.kuwo.cn
+// A service's address: its environment variable when set, else its key in
+// the program's settings file (set in the preferences) when not empty, else
+// the default. No trailing "/".
+struct ServiceBase {
+  const char* variable;
+  const char* key;
+  const char* fallback;
+};
+inline constexpr ServiceBase kCatalogueBase{"TUNEWELL_CATALOGUE_BASE", "catalogue.base",
+                                            "http://127.0.0.1:8760"};
+inline constexpr ServiceBase kKuwoWebBase{"TUNEWELL_KUWO_WEB_BASE", "charts.base",
+                                          "http://www.kuwo.cn"};
+inline constexpr ServiceBase kKuwoMobileBase{"TUNEWELL_KUWO_MOBILE_BASE", "lyrics.base",
+                                             "http://m.kuwo.cn"};
+std::string catalogue_base();    // the catalogue's search and play links
+std::string kuwo_web_base();     // the two charts
+std::string kuwo_mobile_base();  // the lyrics
 
 // Extra trusted certificates (PEM file) for https, or "" for the system store only.
 std::string ca_file();

@@ -3,11 +3,17 @@
 // paused where it was), damaged sessions included.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <filesystem>
 
@@ -15,9 +21,12 @@
 #include "desktop/controls.h"
 #include "desktop/keyboard.h"
 #include "desktop/main_window.h"
+#include "desktop/notifications.h"
+#include "desktop/preferences.h"
 #include "desktop/session.h"
 #include "desktop/tray_items.h"
 #include "media/media_player.h"
+#include "platform/environment.h"
 #include "player_window.h"
 #include "shell/application.h"
 #include "support/app_environment.h"
@@ -148,7 +157,7 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   EXPECT_EQ(captions(*menu),
             (std::vector<std::string>{shown, "播放", "上一曲", "下一曲", "循环：列表",
                                       "随机播放：关", "解锁桌面歌词", "放大歌词字体",
-                                      "缩小歌词字体", "隐藏桌面歌词", "-", "退出"}));
+                                      "缩小歌词字体", "隐藏桌面歌词", "设置…", "-", "退出"}));
   const std::string line = caption(u::kNowPlayingLabel);
   EXPECT_EQ(utf8(ui->tray_tip()), line.empty() ? "Tunewell" : "Tunewell\n" + line);
 
@@ -181,6 +190,59 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   tray.update();
   EXPECT_TRUE(state.core.shuffle());
   EXPECT_EQ(captions(*menu)[5], "随机播放：开");
+}
+
+// The preferences: addresses kept in the program's own file and used by the
+// next request (the environment still wins), a wrong address refused with
+// nothing saved, notifications turned off.
+TEST_F(DesktopWindowTest, PreferencesKeepTheServicesAddressesAndNotifications) {
+  start();
+  unsetenv("TUNEWELL_CATALOGUE_BASE");
+  unsetenv("TUNEWELL_KUWO_MOBILE_BASE");
+  setenv("TUNEWELL_KUWO_WEB_BASE", "http://127.0.0.1:7", 1);
+  EXPECT_EQ(platform::catalogue_base(), "http://127.0.0.1:8760") << "the default";
+  EXPECT_TRUE(desktop::notifications_on()) << "on unless turned off";
+
+  desktop::open_preferences(*ui, state);
+  QDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "preferences" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
+  ASSERT_NE(dialog, nullptr);
+  auto* catalogue = dialog->findChild<QLineEdit*>("catalogue.base");
+  auto* charts = dialog->findChild<QLineEdit*>("charts.base");
+  auto* lyrics = dialog->findChild<QLineEdit*>("lyrics.base");
+  auto* notify = dialog->findChild<QCheckBox*>("notifications");
+  auto* warning = dialog->findChild<QLabel*>("warning");
+  auto* buttons = dialog->findChild<QDialogButtonBox*>();
+  ASSERT_TRUE(catalogue && charts && lyrics && notify && warning && buttons);
+  EXPECT_FALSE(charts->isEnabled()) << "an address from the environment is not editable";
+  EXPECT_EQ(charts->text(), "http://127.0.0.1:7");
+
+  const fs::path conf = home.path() / "tunewell.conf";
+  const std::string before = testing_support::read_file(conf);
+  catalogue->setText("ftp://elsewhere");
+  buttons->button(QDialogButtonBox::Ok)->click();
+  EXPECT_TRUE(dialog->isVisible()) << "a wrong address closed the window";
+  EXPECT_FALSE(warning->text().isEmpty());
+  EXPECT_EQ(testing_support::read_file(conf), before) << "a wrong address saved something";
+
+  catalogue->setText(" http://127.0.0.1:9/ ");
+  lyrics->setText("https://lyrics.example");
+  notify->setChecked(false);
+  buttons->button(QDialogButtonBox::Ok)->click();
+  testing_support::process_events();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(platform::catalogue_base(), "http://127.0.0.1:9");
+  EXPECT_EQ(platform::kuwo_mobile_base(), "https://lyrics.example");
+  EXPECT_EQ(platform::kuwo_web_base(), "http://127.0.0.1:7") << "the environment wins";
+  EXPECT_FALSE(desktop::notifications_on());
+  const std::string saved = testing_support::read_file(conf);
+  EXPECT_NE(saved.find("catalogue.base=http://127.0.0.1:9/\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("charts.base"), std::string::npos) << "the environment's address was saved";
+  setenv("TUNEWELL_CATALOGUE_BASE", "http://127.0.0.1:5", 1);
+  EXPECT_EQ(platform::catalogue_base(), "http://127.0.0.1:5") << "the environment wins";
+  unsetenv("TUNEWELL_CATALOGUE_BASE");
+  unsetenv("TUNEWELL_KUWO_WEB_BASE");
 }
 
 // The window's own keys for its tabs and pages, pressed where the focus is:
