@@ -257,6 +257,12 @@ struct Mpris::Impl {
     });
   }
 
+  // The stream's own length where it knows it, else the bar's whole seconds.
+  long long length_ms() {
+    const long long ms = ui.media_player(shell::units::kMediaPlayer).length_ms();
+    return ms > 0 ? ms : length_seconds(ui) * 1000;
+  }
+
   void seek_by(qlonglong offset_us) {
     if (playback(ui, state) == Playback::stopped) return;
     // Offsets come from anyone on the bus: the sum saturates instead of overflowing.
@@ -264,7 +270,7 @@ struct Mpris::Impl {
     if (__builtin_add_overflow(position_us(ui, state), offset_us, &target_us))
       target_us = offset_us > 0 ? std::numeric_limits<qlonglong>::max() : 0;
     // Past the end is the next track's start.
-    if (target_us / 1000 > length_seconds(ui) * 1000) {
+    if (target_us / 1000 > length_ms()) {
       next(ui, state);
       return;
     }
@@ -277,7 +283,7 @@ struct Mpris::Impl {
     if (track !=
         last.value("Metadata").toMap().value("mpris:trackid").value<QDBusObjectPath>().path())
       return;
-    if (at_us / 1000 > length_seconds(ui) * 1000) return;
+    if (at_us / 1000 > length_ms()) return;
     seek_to_ms(ui, state, at_us / 1000);
     seeked();
   }

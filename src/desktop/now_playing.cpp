@@ -63,7 +63,10 @@ NowPlaying now_playing(shell::Runtime& ui, const core::Core& core) {
   now.url = url_of(now.source);
   split_entry(core.now().title, now.title, now.artists);
   now.lyric_line = text::gbk_to_utf8(ui.text(u::kLyricLabel, Prop::caption));
-  now.length_us = ui.number(u::kProgressBar, Prop::maximum) * 1000000;
+  // To the millisecond where the stream knows it; else the bar's whole seconds.
+  const long long length_ms = media.length_ms();
+  now.length_us =
+      length_ms > 0 ? length_ms * 1000 : ui.number(u::kProgressBar, Prop::maximum) * 1000000;
   now.cover = ui.bytes(u::kSingerPicture, Prop::picture);
   return now;
 }

@@ -98,6 +98,10 @@ long long MediaPlayer::position_ms() {
   return engine_->position_ms().value_or(-1);
 }
 
+long long MediaPlayer::length_ms() {
+  return engine_->length_ms().value_or(0);
+}
+
 long long MediaPlayer::length_seconds() {
   return engine_->length_ms().value_or(0) / 1000;
 }

@@ -44,6 +44,7 @@ class MediaPlayer {
   bool close();
   long long position_ms();     // -1 when nothing is open; the length once the stream has ended
   long long length_seconds();  // whole seconds rounded down; 0 when nothing is open
+  long long length_ms();       // 0 when nothing is open or the length is unknown
   // Loads what the first open needs in the background, so that it starts
   // sooner; returns at once. Called when a track is first chosen rather than at
   // start, so that a player nobody plays with does not hold the media libraries.

@@ -326,7 +326,8 @@ void seek(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 void seek_ms(shell::Runtime& ui, shell::ProgramState& state, long long ms) {
-  const long long length = ui.number(u::kSeekBar, Prop::maximum) * 1000;
+  const long long known = media(ui).length_ms();
+  const long long length = known > 0 ? known : ui.number(u::kSeekBar, Prop::maximum) * 1000;
   ms = std::clamp(ms, 0LL, std::max(0LL, length));
   if (state.core.playback() == core::Playback::stopped) return;
   if (!media(ui).seek(ms)) return;
