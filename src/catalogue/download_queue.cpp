@@ -36,6 +36,8 @@ std::string reason_text(net::Failure failure) {
       return gbk(u8"证书无效");
     case net::Failure::cut:
       return gbk(u8"连接中断");
+    case net::Failure::too_large:
+      return gbk(u8"回复过大");
     case net::Failure::bad_status:
       return gbk(u8"服务返回错误");
     case net::Failure::not_writable:

@@ -149,13 +149,14 @@ PlayLink link_of_reply(const std::string& reply, net::Failure request_failure) {
 }  // namespace
 
 PlayLink fetch_play_link(std::string_view rid) {
-  const net::Result reply = net::fetch_text({.url = link_url(rid)});
+  const net::Result reply =
+      net::fetch_text({.url = link_url(rid), .body_limit = net::kLinkReplyLimit});
   return link_of_reply(reply.body, reply.failure);
 }
 
 void resolve_play_link(shell::Runtime& ui, shell::ProgramState& state, std::string_view rid,
                        std::function<void(std::string, net::Failure)> done) {
-  net::fetch_text_async({.url = link_url(rid)},
+  net::fetch_text_async({.url = link_url(rid), .body_limit = net::kLinkReplyLimit},
                         while_alive(ui, [&state, done = std::move(done)](net::Result reply) {
                           PlayLink play = link_of_reply(reply.body, reply.failure);
                           state.play_link = play.link;

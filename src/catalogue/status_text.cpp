@@ -23,6 +23,10 @@ std::string untrusted_text(std::string_view url) {
   return gbk(u8"证书无效：") + net::url_host(url);
 }
 
+std::string too_large_text(std::string_view url) {
+  return gbk(u8"回复过大：") + net::url_host(url);
+}
+
 std::string not_found_text(std::string_view keyword) {
   return gbk(u8"没有找到：") + std::string(keyword);
 }
@@ -38,6 +42,8 @@ std::string failure_text(std::string_view url, net::Failure failure) {
       return unreachable_text(url);
     case net::Failure::untrusted:
       return untrusted_text(url);
+    case net::Failure::too_large:
+      return too_large_text(url);
     case net::Failure::none:
     case net::Failure::cut:
     case net::Failure::cancelled:

@@ -17,6 +17,8 @@ std::string unreachable_text(std::string_view url);
 std::string unreadable_text(std::string_view url);
 // "证书无效：" + the host of `url`: its certificate is not trusted.
 std::string untrusted_text(std::string_view url);
+// "回复过大：" + the host of `url`: the reply was larger than its kind may be.
+std::string too_large_text(std::string_view url);
 // "没有找到：" + `keyword`.
 std::string not_found_text(std::string_view keyword);
 // "无法播放：" + `name`.

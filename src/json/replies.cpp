@@ -308,8 +308,9 @@ std::optional<std::vector<TrackRow>> read_track_rows(std::string_view reply,
     if (!root) return std::nullopt;
     std::vector<TrackRow> rows;
     if (const Value* list = array_at(*root, array_path)) {
-      rows.reserve(list->size());
+      rows.reserve(std::min(list->size(), kMostRows));
       for (const Value& item : *list) {
+        if (rows.size() == kMostRows) break;
         rows.push_back({text_of(member(item, "rid")), text_of(member(item, "name")),
                         text_of(member(item, "artist")), text_of(member(item, "songTimeMinutes")),
                         text_of(member(item, "pic"))});
@@ -337,9 +338,11 @@ std::vector<LyricLine> read_lyric_lines(std::string_view reply) {
     if (!root) return {};
     std::vector<LyricLine> lines;
     if (const Value* list = array_at(*root, "data.lrclist")) {
-      lines.reserve(list->size());
-      for (const Value& item : *list)
+      lines.reserve(std::min(list->size(), kMostLyricLines));
+      for (const Value& item : *list) {
+        if (lines.size() == kMostLyricLines) break;
         lines.push_back({text_of(member(item, "time")), text_of(member(item, "lineLyric"))});
+      }
     }
     return lines;
   } catch (...) {

@@ -20,6 +20,7 @@
 // ten million ("1e10000001"; "1e400" reads as "inf").
 //
 // Pure functions: they never block, never throw and keep nothing between calls.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ namespace json {
 // One track of a search page or a chart, from the members rid, name, artist,
 // songTimeMinutes and pic. HTML character references ("&nbsp;") are left as
 // they arrive.
+// The most rows of a track list and lines of a lyric a reply may bring; the
+// rest is left out (a page holds 50 or 80 rows, a song a few hundred lines).
+inline constexpr std::size_t kMostRows = 1000;
+inline constexpr std::size_t kMostLyricLines = 5000;
+
 struct TrackRow {
   std::string rid, song, singer, duration, picture;
   friend bool operator==(const TrackRow&, const TrackRow&) = default;

@@ -86,7 +86,12 @@ Result fetch(const Request& request) {
   Result result;
   platform::HttpTransfer transfer(std::move(x));
   if (transfer.begin()) {
-    transfer.read_each([&result](std::string_view piece) {
+    const std::size_t limit = request.body_limit;
+    transfer.read_each([&result, limit](std::string_view piece) {
+      if (piece.size() > limit - result.body.size()) {
+        result.body.append(piece.substr(0, limit - result.body.size()));
+        return Failure::too_large;
+      }
       result.body.append(piece);
       return Failure::none;
     });

@@ -7,6 +7,7 @@
 // the _async forms, which return at once and hand the result to a completion
 // on the window thread (platform/window_thread.h).
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,6 +38,11 @@ struct TimeOuts {
 // every download and read_url_bytes. Tests set them lower.
 void set_time_outs(TimeOuts time_outs);
 TimeOuts time_outs();
+
+// Limits of the replies read into memory, by kind.
+inline constexpr std::size_t kTextReplyLimit = 4 << 20;  // search and chart pages, lyrics
+inline constexpr std::size_t kLinkReplyLimit = 64 << 10;
+inline constexpr std::size_t kPictureLimit = 16 << 20;
 
 struct Header {
   std::string name;
@@ -75,6 +81,10 @@ struct Request {
   Redirects redirects = Redirects::follow;
   // Absent: the process's (set_time_outs).
   std::optional<TimeOuts> time_outs{};
+  // The most body bytes the reply may bring: past it the transfer ends with
+  // `too_large`, the body cut at the limit. Pages of text are small; a
+  // server that sends without end must not fill the memory.
+  std::size_t body_limit = kTextReplyLimit;
 };
 
 struct Result {
@@ -108,9 +118,9 @@ void fetch_text_async(Request request, std::function<void(Result)> done);
 
 // The bytes of a plain HTTP/1.0 GET of `url` with only "Accept: */*" after
 // the User-Agent (no cookies, no default headers; redirects followed). "" for
-// an empty URL, a failed or cut transfer, a time-out or an error status (400
-// and above).
-std::string read_url_bytes(const std::string& url);
+// an empty URL, a failed or cut transfer, a time-out, an error status (400
+// and above) or a body past `limit` bytes.
+std::string read_url_bytes(const std::string& url, std::size_t limit = kPictureLimit);
 // read_url_bytes on a worker, `done` on the window thread.
 void read_url_bytes_async(std::string url, std::function<void(std::string)> done);
 

@@ -3,7 +3,7 @@
 
 namespace net {
 
-std::string read_url_bytes(const std::string& url) {
+std::string read_url_bytes(const std::string& url, std::size_t limit) {
   if (url.empty()) return {};
   const TimeOuts limits = time_outs();
   platform::HttpExchange x = plain_get(url, limits);
@@ -11,7 +11,8 @@ std::string read_url_bytes(const std::string& url) {
   platform::HttpTransfer transfer(std::move(x));
   if (!transfer.begin()) return {};
   std::string body;
-  const Failure failure = transfer.read_each([&body](std::string_view piece) {
+  const Failure failure = transfer.read_each([&body, limit](std::string_view piece) {
+    if (piece.size() > limit - body.size()) return Failure::too_large;
     body.append(piece);
     return Failure::none;
   });

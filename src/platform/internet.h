@@ -24,6 +24,7 @@ enum class TransferFailure {
   timed_out,    // a time-out passed
   untrusted,    // the server's certificate is not trusted (or names another host)
   cut,          // the body began and then broke off
+  too_large,    // the body grew past what its kind of reply may hold
   cancelled,    // the cancel flag turned, or the program is ending
   no_link,      // a download with no URL to read
   bad_status,   // a download answered with a status other than 2xx

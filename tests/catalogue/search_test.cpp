@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "json/replies.h"
 #include "main_window_fixture.h"
 #include "support/recording_server.h"
 #include "support/serve_events.h"
@@ -285,6 +286,24 @@ TEST_F(Search, AFailedLaterPageIsAskedAgain) {
   press_enter();
   EXPECT_EQ(sent_pages(), (std::vector<std::string>{"1", "2", "2"}));
   EXPECT_EQ(ui->row_count(units::kSearchList), 100);
+}
+
+// A hostile server: a reply without end is cut at its limit and told, and a
+// page of thousands of rows shows no more than the list's limit.
+TEST_F(Search, RepliesTooLargeAreCutAndTold) {
+  Reply endless = Reply::text(R"({"code":200,"data":{"list":[)");
+  endless.fault = Reply::Fault::endless;
+  endless.content_length = false;
+  server.set_handler([&](const RecordedRequest&) { return endless; });
+  type_keyword("abc");
+  press_enter();
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "回复过大：127.0.0.1");
+  EXPECT_EQ(ui->row_count(units::kSearchList), 0);
+
+  server.set_handler([](const RecordedRequest&) { return Reply::text(search_page_json(1, 3000)); });
+  type_keyword("abd");
+  press_enter();
+  EXPECT_EQ(ui->row_count(units::kSearchList), static_cast<int>(json::kMostRows));
 }
 
 TEST_F(Search, ADeadServerLeavesTheWindowWorking) {

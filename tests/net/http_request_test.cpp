@@ -402,6 +402,37 @@ TEST_F(HttpRequest, EachWayOfGettingNoWholeReplyHasItsKind) {
   }
 }
 
+// A reply past its kind's limit ends there, told as too large, with the part
+// up to the limit kept; one without end (or a huge one with its length said)
+// never fills the memory. Pictures past theirs read as no picture.
+TEST_F(HttpRequest, RepliesPastTheirLimitEndThereAndSaySo) {
+  Reply endless = Reply::text("[");
+  endless.fault = Reply::Fault::endless;
+  endless.content_length = false;
+  server_.route("/endless", endless);
+  server_.route("/sized", Reply::text(string(300 * 1024, 'y')));
+  struct Case {
+    string path;
+    size_t limit;
+    Failure failure;
+    size_t body;
+  } cases[] = {
+      {"/endless", 1 << 20, Failure::too_large, 1 << 20},
+      {"/endless", net::kLinkReplyLimit, Failure::too_large, net::kLinkReplyLimit},
+      {"/sized", 100 * 1024, Failure::too_large, 100 * 1024},
+      {"/sized", 300 * 1024, Failure::none, 300 * 1024},
+  };
+  for (const Case& c : cases) {
+    const net::Result result =
+        net::fetch({.url = server_.base_url() + c.path, .body_limit = c.limit});
+    EXPECT_EQ(result.failure, c.failure) << c.path << " " << c.limit;
+    EXPECT_EQ(result.body.size(), c.body) << c.path << " " << c.limit;
+  }
+  EXPECT_EQ(net::read_url_bytes(server_.base_url() + "/endless", 1 << 20), "");
+  EXPECT_EQ(net::read_url_bytes(server_.base_url() + "/sized", 100 * 1024), "");
+  EXPECT_EQ(net::read_url_bytes(server_.base_url() + "/sized").size(), 300u * 1024);
+}
+
 TEST_F(HttpRequest, ARequestsOwnTimeOutsOverrideTheProcesssOnes) {
   Reply slow = Reply::text("late");
   slow.delay = 1500ms;  // over the fixture's idle limit of 700 ms

@@ -385,6 +385,13 @@ void RecordingServer::State::serve(int fd) {
         head.clear();
         body.remove_prefix(before.size());
       }
+      if (reply.fault == Reply::Fault::endless) {
+        if (!stream.write(head) || !stream.write(body)) goto done;
+        const std::string block(64 * 1024, 'x');
+        while (!stopping && stream.write(block)) {
+        }
+        goto done;
+      }
       if (reply.fault == Reply::Fault::drip) {
         if (!stream.write(head)) goto done;
         while (!stopping && stream.write("x"))

@@ -39,6 +39,7 @@ struct Reply {
     cut_body,        // send the head and `fault_at` body bytes, then close
     stall_body,      // send the head and `fault_at` body bytes, then go silent
     drip,            // send the head, then a body byte every 100 ms without end
+    endless,         // send the head and `body`, then body bytes as fast as taken, without end
   };
 
   int status = 200;
