@@ -1,11 +1,16 @@
 #include "desktop/single_instance.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include <cstdio>
 
 #include "platform/environment.h"
 #include "text/gbk.h"
@@ -26,11 +31,26 @@ std::vector<std::string> files_of(const QByteArray& request) {
 
 }  // namespace
 
+namespace {
+
+// A folder only this user can enter: then nobody else can put a socket where
+// this player looks for its running self. `make` creates it (0700) when missing.
+bool private_folder(const QByteArray& path, bool make) {
+  if (make) ::mkdir(path.constData(), 0700);
+  struct stat st {};
+  return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
 std::string instance_socket_path() {
   QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (folder.isEmpty() || !QDir(folder).exists())
+  if (folder.isEmpty() || !private_folder(QFile::encodeName(folder), false)) {
     folder = QDir::tempPath() + "/tunewell-" + QString::number(getuid());
-  QDir().mkpath(folder);
+    // Another user may have made it first, open to all: no hand-over then.
+    if (!private_folder(QFile::encodeName(folder), true)) return {};
+  }
   const QByteArray settings =
       QByteArray::fromStdString(text::gbk_to_utf8(platform::program_folder()));
   const QByteArray hash =
@@ -39,8 +59,10 @@ std::string instance_socket_path() {
 }
 
 bool hand_to_running_player(const std::vector<std::string>& files) {
+  const std::string path = instance_socket_path();
+  if (path.empty()) return false;
   QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(instance_socket_path()));
+  socket.connectToServer(QString::fromStdString(path));
   if (!socket.waitForConnected(kAnswerMs)) return false;
   QByteArray request;
   for (const std::string& f : files)
@@ -69,7 +91,14 @@ InstanceServer::InstanceServer(std::function<void(const std::vector<std::string>
 InstanceServer::~InstanceServer() = default;
 
 bool InstanceServer::listen() {
-  const QString path = QString::fromStdString(instance_socket_path());
+  const std::string where = instance_socket_path();
+  if (where.empty()) {
+    std::fprintf(stderr,
+                 "tunewell: no private folder for the launch socket; later launches start "
+                 "players of their own\n");
+    return false;
+  }
+  const QString path = QString::fromStdString(where);
   impl_->server.setSocketOptions(QLocalServer::UserAccessOption);
   if (!impl_->server.listen(path)) {
     // Left behind by a player that did not end cleanly: nobody answered on it.

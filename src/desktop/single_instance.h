@@ -28,7 +28,10 @@ class InstanceServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// The socket's path, for tests and --help.
+// The socket's path, for tests and --help: in $XDG_RUNTIME_DIR when it is
+// the user's own private folder, else in a private "tunewell-UID" folder of
+// the temporary folder; "" when that folder is not this user's alone (then
+// launches are not handed over).
 std::string instance_socket_path();
 
 }  // namespace desktop

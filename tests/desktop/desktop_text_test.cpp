@@ -1,9 +1,16 @@
-// session.conf's key=value lines and the now-playing entry split into title and
-// singers.
+// session.conf's key=value lines, the now-playing entry split into title and
+// singers, and where launches meet the running player.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "desktop/key_value_file.h"
 #include "desktop/now_playing.h"
+#include "desktop/single_instance.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -70,6 +77,72 @@ TEST(NowPlayingEntry, SplitsTitleAndSinger) {
     EXPECT_EQ(title, c.title) << c.entry;
     EXPECT_EQ(artists, c.artists) << c.entry;
   }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Launches meet in a folder only this user can enter; where another user
+// could have made the folder (open to all, or a link), there is no meeting.
+TEST(InstanceSocket, LiesOnlyInAFolderOfTheUsersOwn) {
+  testing_support::TempDir temp;
+  const std::string uid = std::to_string(getuid());
+  const fs::path runtime = temp.path() / "runtime";
+  const fs::path open_runtime = temp.path() / "open-runtime";
+  fs::create_directory(runtime);
+  fs::create_directory(open_runtime);
+  chmod(runtime.c_str(), 0700);
+  chmod(open_runtime.c_str(), 0755);
+  struct Case {
+    const char* what;
+    std::string runtime_dir;  // "": unset
+    std::function<void(const fs::path& tmp)> prepare;
+    std::string expected_folder;  // "": no socket; relative to TMPDIR when it starts with "@"
+  };
+  const std::vector<Case> cases{
+      {"the runtime folder", runtime.string(), [](const fs::path&) {}, runtime.string()},
+      {"no runtime folder", "", [](const fs::path&) {}, "@tunewell-" + uid},
+      {"a runtime folder open to others", open_runtime.string(), [](const fs::path&) {},
+       "@tunewell-" + uid},
+      {"a folder made open to all by another", "",
+       [&](const fs::path& tmp) {
+         fs::create_directory(tmp / ("tunewell-" + uid));
+         chmod((tmp / ("tunewell-" + uid)).c_str(), 0777);
+       },
+       ""},
+      {"a link to a private folder", "",
+       [&](const fs::path& tmp) {
+         fs::create_directory_symlink(runtime, tmp / ("tunewell-" + uid));
+       },
+       ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path tmp = temp.path() / ("tmp" + std::to_string(++n));
+    fs::create_directory(tmp);
+    c.prepare(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    if (c.runtime_dir.empty())
+      unsetenv("XDG_RUNTIME_DIR");
+    else
+      setenv("XDG_RUNTIME_DIR", c.runtime_dir.c_str(), 1);
+    const std::string path = desktop::instance_socket_path();
+    if (c.expected_folder.empty()) {
+      EXPECT_EQ(path, "") << c.what;
+      EXPECT_FALSE(desktop::hand_to_running_player({"/x.mp3"})) << c.what;
+      continue;
+    }
+    const fs::path folder = c.expected_folder[0] == '@' ? tmp / c.expected_folder.substr(1)
+                                                        : fs::path(c.expected_folder);
+    EXPECT_EQ(fs::path(path).parent_path(), folder) << c.what;
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+  }
+  unsetenv("TMPDIR");
 }
 
 }  // namespace
