@@ -111,6 +111,11 @@ struct DownloadQueue::Shared {
     failures = 0;
     clear_status(*ui, *state);
   }
+  // The track was saved but its lyric could not be: say what is on the disk.
+  void show_saved_without_lyric(const std::string& name) {
+    failures = 0;
+    show_status(*ui, *state, gbk(u8"已下载：") + name + gbk(u8"（歌词未能保存）"));
+  }
   void show_cancelled(const std::string& name) {
     failures = 0;
     show_status(*ui, *state, gbk(u8"已取消下载：") + name);
@@ -233,13 +238,15 @@ void DownloadQueue::download(const Job& job) {
     failure = net::Failure::untrusted;
   }
   if (s.cancel) failure = net::Failure::cancelled;
+  bool lyric_lost = false;  // the track was saved, its lyric was not (a full disk)
   if (!written.empty() && !s.cancel) {
     const std::string lyric = fetch_lyric(job.track.rid);
     const std::string lrc =
         path_in_folder(written.substr(0, written.rfind('/')),
                        track_file_name(job.track.song, job.track.singer, ".lrc"));
     // A lyric cut short by a cancel is no lyric: the file stays as it was.
-    if (!s.cancel && !lrc.empty()) write_lyric_file(lrc, lyric);
+    if (!s.cancel && !lrc.empty() && !lyric.empty() && !write_lyric_file(lrc, lyric))
+      lyric_lost = true;
   }
 
   {
@@ -253,7 +260,7 @@ void DownloadQueue::download(const Job& job) {
     }
     ++s.unshown;
   }
-  post([written, failure, name](Shared& shared) {
+  post([written, failure, name, lyric_lost](Shared& shared) {
     {
       std::lock_guard lock(shared.mutex);
       --shared.unshown;
@@ -261,7 +268,10 @@ void DownloadQueue::download(const Job& job) {
     }
     if (!written.empty()) {
       add_downloaded_to_local_list(*shared.ui, *shared.state, written);
-      shared.show_success();
+      if (lyric_lost)
+        shared.show_saved_without_lyric(name);
+      else
+        shared.show_success();
     } else if (failure == net::Failure::cancelled) {
       shared.show_cancelled(name);
     } else {

@@ -240,6 +240,17 @@ TEST_F(DownloadFailures, AFailedLyricRequestKeepsTheEarlierLyricFile) {
   EXPECT_EQ(local_list(), (std::vector<std::string>{"X - Y=1"}));
 }
 
+// The track saved and its lyric not (the lyric file cannot be written): the
+// line says what is on the disk, not a failure and not a plain success.
+TEST_F(DownloadFailures, ATrackSavedWithoutItsLyricSaysSo) {
+  fs::create_directories(folder / "X - Y.lrc");  // where the lyric would go
+  link_to(R"({"data":")" + server.base_url() + R"(/good.mp3"})");
+  download_row(put_row("1", "X", "Y"));
+  EXPECT_EQ(read_file(folder / "X - Y.mp3"), "ID3 new track bytes");
+  EXPECT_EQ(local_list(), (std::vector<std::string>{"X - Y=1"}));
+  EXPECT_EQ(caption_of(units::kNowPlayingLabel), "已下载：X - Y（歌词未能保存）");
+}
+
 TEST_F(DownloadFailures, HostileNamesStayInsideTheMusicFolder) {
   link_to(R"({"data":")" + server.base_url() + R"(/good.mp3"})");
   download_row(put_row("1", "../../../evil", "x/../../y"));
