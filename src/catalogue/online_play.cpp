@@ -13,6 +13,7 @@
 #include "net/http_request.h"
 #include "program/texts.h"
 #include "program/units.h"
+#include "shell/gbk_text.h"
 #include "text/ascii.h"
 #include "text/gbk.h"
 
@@ -209,6 +210,10 @@ void add_to_play_queue(shell::Runtime& ui, shell::ProgramState& state, shell::Un
 void enqueue(shell::Runtime& ui, shell::ProgramState& state, core::QueuedTrack track) {
   // The queue list shows the core's queue: rid, title, duration and cover as
   // its cells, in GBK as the window's texts are.
+  if (state.core.queue().size() >= core::kMostQueued) {
+    show_status(ui, state, shell::gbk(u8"播放列表已满"));
+    return;
+  }
   const int row = ui.row_add(units::kQueueList);
   ui.cell_set(units::kQueueList, row, kColumnRid, text::utf8_to_gbk(track.rid));
   ui.cell_set(units::kQueueList, row, kColumnSong, text::utf8_to_gbk(track.title));

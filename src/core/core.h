@@ -48,7 +48,12 @@ class Core {
                ? &queue_[static_cast<std::size_t>(row)]
                : nullptr;
   }
-  void enqueue(QueuedTrack track) { queue_.push_back(std::move(track)); }
+  // False (and nothing added) when the queue is full.
+  bool enqueue(QueuedTrack track) {
+    if (queue_.size() >= kMostQueued) return false;
+    queue_.push_back(std::move(track));
+    return true;
+  }
   // Takes the track at `row` out of the queue; outside it nothing happens.
   void dequeue(int row) {
     if (queued(row)) queue_.erase(queue_.begin() + row);

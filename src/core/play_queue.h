@@ -1,6 +1,7 @@
 #pragma once
 // The play queue: the online tracks the user lined up, in order. Texts are
 // UTF-8.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,9 @@ struct QueuedTrack {
 };
 
 using PlayQueue = std::vector<QueuedTrack>;
+
+// The longest queue kept: beyond it nothing more is added (and the session
+// file that remembers it stays readable).
+inline constexpr std::size_t kMostQueued = 20000;
 
 }  // namespace core

@@ -25,7 +25,6 @@ constexpr int kTipPollMs = 500;
 // The session is written this often when it changed, and when the program closes.
 constexpr int kSessionSaveMs = 5000;
 constexpr qint64 kPositionSaveMs = 60000;
-constexpr std::size_t kSessionFileLimit = 1 << 20;
 
 }  // namespace
 
@@ -102,9 +101,7 @@ struct Desktop::Impl {
 
   void restore() {
     full_width = static_cast<int>(ui.number(shell::units::kMainWindow, shell::Prop::width));
-    const auto text = platform::read_whole_file(session_file_path(), kSessionFileLimit);
-    if (!text) return;
-    const KeyValues session = parse_key_values(*text);
+    const KeyValues session = read_session_file();
     for (const auto& kv : session)
       if (is_place_key(kv.first)) remembered_place.push_back(kv);
     restore_session(ui, state, session);

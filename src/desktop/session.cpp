@@ -14,6 +14,7 @@
 #include "desktop/controls.h"
 #include "media/media_player.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "player/lyric_display.h"
 #include "program/texts.h"
 #include "program/units.h"
@@ -142,6 +143,19 @@ void restore_window(shell::Runtime& ui, const KeyValues& s) {
 
 std::string session_file_path() {
   return platform::program_folder() + "/session.conf";
+}
+
+KeyValues read_session_file() {
+  const std::string path = session_file_path();
+  const std::string disk = platform::disk_path(path);
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(disk, ec))) return {};
+  const auto text = platform::read_whole_file(path, kSessionFileLimit);
+  if (text) return parse_key_values(*text);
+  // Kept for the user (and for a later version that reads it), out of the way
+  // of the session written next.
+  std::filesystem::rename(disk, disk + ".bad", ec);
+  return {};
 }
 
 namespace {

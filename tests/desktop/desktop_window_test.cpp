@@ -358,6 +358,32 @@ TEST_F(DesktopWindowTest, ARememberedPlaceBeyondTheScreensComesBackOntoOne) {
   }
 }
 
+// A long queue (11,000 rows, over a megabyte) comes back whole; a session
+// file too large to read is put aside, never overwritten by the next save.
+TEST_F(DesktopWindowTest, ALongQueueComesBackAndAnUnreadableSessionIsKeptAside) {
+  start();
+  desktop::KeyValues written;
+  for (int i = 0; i < 11000; ++i)
+    written.emplace_back("queue",
+                         std::to_string(i) + "\t歌曲 " + std::to_string(i) +
+                             " - 歌手的名字（现场版）\t\t03:30\thttps://img.example/covers/large/" +
+                             std::to_string(i) + ".jpg");
+  const fs::path file = home.path() / "session.conf";
+  testing_support::write_file(file, desktop::format_key_values(written));
+  ASSERT_GT(fs::file_size(file), 1u << 20);
+  const desktop::KeyValues read = desktop::read_session_file();
+  EXPECT_EQ(read, written);
+  desktop::restore_session(*ui, state, read);
+  ASSERT_EQ(state.core.queue().size(), 11000u);
+  EXPECT_EQ(state.core.queue().back().title, "歌曲 10999 - 歌手的名字（现场版）");
+
+  fs::resize_file(file, desktop::kSessionFileLimit + 1);
+  EXPECT_TRUE(desktop::read_session_file().empty());
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_TRUE(fs::exists(home.path() / "session.conf.bad"));
+  EXPECT_EQ(fs::file_size(home.path() / "session.conf.bad"), desktop::kSessionFileLimit + 1);
+}
+
 TEST_F(DesktopWindowTest, DamagedSessionsPutBackOnlyWhatFits) {
   start();
   const std::vector<desktop::KeyValues> damaged = {
