@@ -35,6 +35,7 @@ struct TrackToPlay {
   std::string entry;  // as the now-playing line names it
   std::string name;   // as a status text names it
   std::string picture;
+  std::string album;
 };
 
 TrackToPlay track_at(shell::Runtime& ui, const shell::ProgramState& state, shell::UnitRef source,
@@ -43,13 +44,14 @@ TrackToPlay track_at(shell::Runtime& ui, const shell::ProgramState& state, shell
     const core::QueuedTrack* queued = state.core.queued(row);
     if (!queued) return {};
     const std::string title = text::utf8_to_gbk(queued->title);
-    return {text::utf8_to_gbk(queued->rid), title, title, text::utf8_to_gbk(queued->picture)};
+    return {text::utf8_to_gbk(queued->rid), title, title, text::utf8_to_gbk(queued->picture),
+            text::utf8_to_gbk(queued->album)};
   }
   const std::string song = ui.cell(source, row, kColumnSong);
   const std::string singer = ui.cell(source, row, kColumnSinger);
   // "Song - Singer" on every route: the now-playing line, MPRIS, the queue.
   return {ui.cell(source, row, kColumnRid), song + " - " + singer, song + " - " + singer,
-          ui.cell(source, row, kColumnPicture)};
+          ui.cell(source, row, kColumnPicture), ui.cell(source, row, kColumnAlbum)};
 }
 
 // What the user hears of a track that did not open.
@@ -76,10 +78,11 @@ void start_playback(shell::Runtime& ui, shell::ProgramState& state, shell::UnitR
   const std::string& rid = track.rid;
   const std::string& picture = track.picture;
   const long long tick = from_queue ? kQueueLyricTickMs : kListLyricTickMs;
-  auto finish = [&ui, &state, from_queue, entry, tick, ticket, started = std::move(started)] {
+  auto finish = [&ui, &state, from_queue, entry, tick, ticket, album = track.album,
+                 started = std::move(started)] {
     if (!state.core.intents().play.current(ticket)) return;
     finish_track(ui, state, from_queue ? core::TrackSource::queue : core::TrackSource::tab_list,
-                 entry, tick);
+                 entry, tick, album);
     if (started) started();
   };
   begin_track(ui);
@@ -204,7 +207,7 @@ void add_to_play_queue(shell::Runtime& ui, shell::ProgramState& state, shell::Un
   const auto utf8 = [&](int column) { return text::gbk_to_utf8(ui.cell(source, row, column)); };
   enqueue(ui, state,
           {utf8(kColumnRid), utf8(kColumnSong) + " - " + utf8(kColumnSinger), utf8(kColumnDuration),
-           utf8(kColumnPicture)});
+           utf8(kColumnPicture), utf8(kColumnAlbum)});
 }
 
 void enqueue(shell::Runtime& ui, shell::ProgramState& state, core::QueuedTrack track) {
@@ -219,6 +222,7 @@ void enqueue(shell::Runtime& ui, shell::ProgramState& state, core::QueuedTrack t
   ui.cell_set(units::kQueueList, row, kColumnSong, text::utf8_to_gbk(track.title));
   ui.cell_set(units::kQueueList, row, kColumnDuration, text::utf8_to_gbk(track.duration));
   ui.cell_set(units::kQueueList, row, kColumnPicture, text::utf8_to_gbk(track.picture));
+  ui.cell_set(units::kQueueList, row, kColumnAlbum, text::utf8_to_gbk(track.album));
   state.core.enqueue(std::move(track));
 }
 

@@ -31,7 +31,8 @@ void begin_track(shell::Runtime& ui) {
 }
 
 void finish_track(shell::Runtime& ui, shell::ProgramState& state, core::TrackSource source,
-                  std::string_view entry, std::optional<long long> lyric_tick_ms) {
+                  std::string_view entry, std::optional<long long> lyric_tick_ms,
+                  std::string_view album) {
   media::MediaPlayer& media = ui.media_player(units::kMediaPlayer);
   if (lyric_tick_ms) {
     set_bar_range(ui, media.length_seconds());
@@ -44,7 +45,8 @@ void finish_track(shell::Runtime& ui, shell::ProgramState& state, core::TrackSou
   ui.set_text(units::kNowPlayingLabel, Prop::caption,
               std::string(shell::texts::kNowPlaying) + std::string(entry));
   state.core.tell({});
-  state.core.start(source, text::gbk_to_utf8(entry), text::gbk_to_utf8(media.file()));
+  state.core.start(source, text::gbk_to_utf8(entry), text::gbk_to_utf8(media.file()),
+                   text::gbk_to_utf8(album));
 }
 
 void begin_local_play(shell::ProgramState& state) {

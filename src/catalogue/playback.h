@@ -19,9 +19,11 @@ void begin_track(shell::Runtime& ui);
 // absent: its lyric step picks the lyric timer) sets the play timer before the
 // bars' range; an online track sets the bars' range first, then the play timer
 // and its lyric timer. Last the now-playing text shows `entry` and the core
-// hears that the track from `source` plays. The picture buttons are the caller's.
+// hears that the track from `source` (on `album`, when known) plays. The
+// picture buttons are the caller's.
 void finish_track(shell::Runtime& ui, shell::ProgramState& state, core::TrackSource source,
-                  std::string_view entry, std::optional<long long> lyric_tick_ms);
+                  std::string_view entry, std::optional<long long> lyric_tick_ms,
+                  std::string_view album = {});
 
 // Starts a new play intent for a local track: an online track still waiting
 // for its link or lyric will not play or show (intents.h).

@@ -14,6 +14,7 @@ inline constexpr int kColumnSong = 1;
 inline constexpr int kColumnSinger = 2;
 inline constexpr int kColumnDuration = 3;
 inline constexpr int kColumnPicture = 4;
+inline constexpr int kColumnAlbum = 5;
 
 // The list view on tab page `page` (0 search results, 1 and 2 the charts), or
 // nothing for any other page.

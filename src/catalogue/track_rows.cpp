@@ -22,6 +22,7 @@ int append_track_rows(shell::Runtime& ui, shell::UnitRef view,
     ui.cell_set(view, row, 2, text::decode_html_entities(text::utf8_to_gbk(track.singer)));
     ui.cell_set(view, row, 3, text::utf8_to_gbk(track.duration));
     ui.cell_set(view, row, 4, text::utf8_to_gbk(track.picture));
+    ui.cell_set(view, row, 5, text::decode_html_entities(text::utf8_to_gbk(track.album)));
   }
   return count;
 }

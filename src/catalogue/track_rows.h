@@ -8,9 +8,9 @@
 namespace catalogue {
 
 // Appends one row to `view` per track read from a reply (at most `limit` rows
-// when `limit` is not negative), in reply order, with cells 0 to 4 from rid,
-// song, singer, duration and picture (HTML character references in song and
-// singer decoded). Returns the number of rows added.
+// when `limit` is not negative), in reply order, with cells 0 to 5 from rid,
+// song, singer, duration, picture and album (HTML character references in
+// song, singer and album decoded). Returns the number of rows added.
 int append_track_rows(shell::Runtime& ui, shell::UnitRef view,
                       const std::vector<json::TrackRow>& tracks, int limit = -1);
 

@@ -6,14 +6,14 @@
 
 namespace core {
 
-void Core::start(TrackSource source, std::string title, std::string uri) {
+void Core::start(TrackSource source, std::string title, std::string uri, std::string album) {
   chosen_ = source;
-  change({Playback::playing, source, std::move(title), std::move(uri)});
+  change({Playback::playing, source, std::move(title), std::move(uri), std::move(album)});
 }
 
 void Core::start_paused(TrackSource source, std::string title, std::string uri) {
   chosen_ = source;
-  change({Playback::paused, source, std::move(title), std::move(uri)});
+  change({Playback::paused, source, std::move(title), std::move(uri), {}});
 }
 
 Intent::Ticket Core::begin_play(TrackSource source) {

@@ -24,7 +24,7 @@ class Core {
   const NowPlaying& now() const { return now_; }
   Playback playback() const { return now_.playback; }
   // A new track started, from `source`, named `title`; it plays.
-  void start(TrackSource source, std::string title, std::string uri);
+  void start(TrackSource source, std::string title, std::string uri, std::string album = {});
   // The track opened paused where it was left (the restored session).
   void start_paused(TrackSource source, std::string title, std::string uri);
   void set_playback(Playback playback);

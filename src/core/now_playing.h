@@ -16,6 +16,7 @@ struct NowPlaying {
   TrackSource source = TrackSource::none;
   std::string title;  // as the now-playing line names it
   std::string uri;    // the file's path or the stream's address
+  std::string album;  // when the track's list knows it
   bool operator==(const NowPlaying&) const = default;
 };
 

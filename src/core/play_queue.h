@@ -12,6 +12,7 @@ struct QueuedTrack {
   std::string title;  // "Song - Singer", as the queue names it
   std::string duration;
   std::string picture;  // the cover's address
+  std::string album;
   bool operator==(const QueuedTrack&) const = default;
 };
 

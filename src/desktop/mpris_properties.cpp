@@ -41,6 +41,7 @@ QVariantMap metadata(shell::Runtime& ui, const core::Core& core, TrackIds& ids, 
     for (const auto& a : now.artists) artists << q(a);
     m["xesam:artist"] = artists;
   }
+  if (!now.album.empty()) m["xesam:album"] = q(now.album);
   if (!now.lyric_line.empty()) m["xesam:asText"] = q(now.lyric_line);
   if (!now.url.empty()) m["xesam:url"] = q(now.url);
   const std::string art = cover_file_url(now.cover);

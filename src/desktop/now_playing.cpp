@@ -62,6 +62,7 @@ NowPlaying now_playing(shell::Runtime& ui, const core::Core& core) {
   now.source = media.file();
   now.url = url_of(now.source);
   split_entry(core.now().title, now.title, now.artists);
+  now.album = core.now().album;
   now.lyric_line = text::gbk_to_utf8(ui.text(u::kLyricLabel, Prop::caption));
   // To the millisecond where the stream knows it; else the bar's whole seconds.
   const long long length_ms = media.length_ms();

@@ -13,6 +13,7 @@ namespace desktop {
 struct NowPlaying {
   std::string title;
   std::vector<std::string> artists;
+  std::string album;
   std::string lyric_line;
   std::string url;     // file:// or http(s)
   std::string source;  // the medium as the player holds it, to tell tracks apart

@@ -29,7 +29,7 @@ using shell::Prop;
 
 constexpr int kLocalPage = 0;
 constexpr int kQueuePage = 1;
-constexpr int kQueueColumns = 5;
+constexpr int kQueueColumns = 6;
 constexpr long long kPlayTickMs = 1000;
 constexpr long long kLyricTickMs = 200;
 
@@ -197,9 +197,10 @@ KeyValues current_session(shell::Runtime& ui, const shell::ProgramState& state, 
   for (const std::string& path : state.local_song_paths.items())
     if ((folder.empty() || path.rfind(folder, 0) != 0) && !text::is_web_url(path))
       put("local", text::gbk_to_utf8(path));
-  // Each track as the queue list's five cells (the singer's stays empty there).
+  // Each track as the queue list's cells (the singer's stays empty there); a
+  // session written before albums were kept has five.
   for (const core::QueuedTrack& track : state.core.queue())
-    put("queue", joined({track.rid, track.title, "", track.duration, track.picture}));
+    put("queue", joined({track.rid, track.title, "", track.duration, track.picture, track.album}));
   media::MediaPlayer& media = ui.media_player(u::kMediaPlayer);
   // A stopped track that is still open is remembered too (at its start).
   if (media.file().empty() || media.position_ms() < 0) return s;
@@ -233,7 +234,7 @@ void restore_session(shell::Runtime& ui, shell::ProgramState& state, const KeyVa
   for (const std::string& line : values_of(s, "queue")) {
     std::vector<std::string> cells = split_cells(line);
     cells.resize(kQueueColumns);
-    catalogue::enqueue(ui, state, {cells[0], cells[1], cells[3], cells[4]});
+    catalogue::enqueue(ui, state, {cells[0], cells[1], cells[3], cells[4], cells[5]});
   }
   for (const std::string& path : values_of(s, "local"))
     listed_or_added(ui, state, text::utf8_to_gbk(path));

@@ -313,7 +313,7 @@ std::optional<std::vector<TrackRow>> read_track_rows(std::string_view reply,
         if (rows.size() == kMostRows) break;
         rows.push_back({text_of(member(item, "rid")), text_of(member(item, "name")),
                         text_of(member(item, "artist")), text_of(member(item, "songTimeMinutes")),
-                        text_of(member(item, "pic"))});
+                        text_of(member(item, "pic")), text_of(member(item, "album"))});
       }
     }
     return rows;

@@ -37,7 +37,7 @@ inline constexpr std::size_t kMostRows = 1000;
 inline constexpr std::size_t kMostLyricLines = 5000;
 
 struct TrackRow {
-  std::string rid, song, singer, duration, picture;
+  std::string rid, song, singer, duration, picture, album;
   friend bool operator==(const TrackRow&, const TrackRow&) = default;
 };
 

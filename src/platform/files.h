@@ -1,8 +1,8 @@
 #pragma once
 // File search by wildcard and whole-file reads and writes. Paths and names are
 // the program's GBK byte texts with "/" as the separator; they are converted
-// to the names on disk here (and for playback in the audio stream) and nowhere else. Every call blocks for the
-// file system and reports failure only through its result.
+// to the names on disk here (and for playback in the audio stream) and nowhere else. Every call
+// blocks for the file system and reports failure only through its result.
 #include <cstddef>
 #include <limits>
 #include <memory>

@@ -24,21 +24,16 @@ constexpr std::uint32_t kMutedInk = 0x8A8FA8;  // secondary text
 constexpr std::uint32_t kOnBar = 0xFFFFFF;     // text on the top bar
 constexpr std::uint32_t kOnBarSoft = 0xDADCFF;
 
-// The five columns of a track record; the queue has its own widths.
+// The columns of a track record (ID, picture and album hidden); the queue has
+// its own widths.
 std::vector<Column> tab_list_columns(int duration_width) {
-  return {{u8"ID", 0},
-          {u8"歌曲名", 280},
-          {u8"歌手", 200},
-          {u8"时长", duration_width},
-          {u8"歌手图片", 0}};
+  return {{u8"ID", 0},       {u8"歌曲名", 280}, {u8"歌手", 200}, {u8"时长", duration_width},
+          {u8"歌手图片", 0}, {u8"专辑", 0}};
 }
 
 std::vector<Column> queue_columns() {
-  return {{u8"ID", 0},
-          {u8"歌曲名", 200},
-          {u8"歌手", 0},
-          {u8"时长", 50, Align::center},
-          {u8"歌手图片", 0}};
+  return {{u8"ID", 0},       {u8"歌曲名", 200}, {u8"歌手", 0}, {u8"时长", 50, Align::center},
+          {u8"歌手图片", 0}, {u8"专辑", 0}};
 }
 
 // The search results also load their next page when scrolled to the end.

@@ -183,7 +183,7 @@ class HeldReplies : public MainWindowTest {
     return ran;
   }
   int queue_row(const std::string& rid, const std::string& name) {
-    catalogue::enqueue(*ui, state, {rid, name, "", ""});
+    catalogue::enqueue(*ui, state, {rid, name, "", "", ""});
     return static_cast<int>(state.core.queue().size()) - 1;
   }
 

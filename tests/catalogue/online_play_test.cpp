@@ -213,7 +213,7 @@ TEST_F(OnlinePlay, ListenPlaysTheTabListRowWithoutQueueingIt) {
 }
 
 TEST_F(OnlinePlay, AnUnknownTrackSaysItCannotPlayAndAsksForNothingMore) {
-  catalogue::enqueue(*ui, state, {"424242", "Gone - Nobody", "", ""});
+  catalogue::enqueue(*ui, state, {"424242", "Gone - Nobody", "", "", ""});
   select_row(units::kQueueList, 0);
   requests_since_last();
   act(units::kQueueList, shell::kDoubleClick, {5, 5, 0});

@@ -317,7 +317,7 @@ TEST_F(DesktopWindowTest, QueueRowsAreTakenOutByTheMenuAndByDelete) {
   start();
   desktop::Keyboard keyboard(*ui, state);
   keyboard.start();
-  for (const char* rid : {"1", "2", "3", "4"}) catalogue::enqueue(*ui, state, {rid, rid, "", ""});
+  for (const char* rid : {"1", "2", "3", "4"}) catalogue::enqueue(*ui, state, {rid, rid, "", "", ""});
   ui->set_number(u::kPages, Prop::current_index, 1);
   ui->set_number(u::kQueueList, Prop::current_index, 1);
   ui->raise(u::kMenuRemoveQueued, shell::kMenuSelected);

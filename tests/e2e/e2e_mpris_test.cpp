@@ -59,6 +59,7 @@ TEST_F(DesktopTest, PlayerctlFindsPlaysPausesSeeksSetsTheVolumeAndSkips) {
   ASSERT_TRUE(stream_is(false, 10s)) << "playerctl play did not start the stream";
   EXPECT_EQ(playerctl("metadata xesam:title"), kHarborOne.name);
   EXPECT_EQ(playerctl("metadata xesam:artist"), kHarborOne.artist);
+  EXPECT_EQ(playerctl("metadata xesam:album"), "Coast") << "the album the search reply named";
   // The track's length to the microsecond (6.5 s), not in whole seconds.
   EXPECT_EQ(playerctl("metadata mpris:length"), "6500000");
   EXPECT_TRUE(poll_until(

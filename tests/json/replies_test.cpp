@@ -45,22 +45,22 @@ TrackRow with_song(const std::string& song) {
 const std::vector<TrackRow>& search_rows() {
   static const std::vector<TrackRow> rows = {
       {"40098317", "阿刁 (Live)", "苏晚", "05:21",
-       "https://img4.kuwo.cn/star/albumcover/120/19/46/2144628227.jpg"},
+       "https://img4.kuwo.cn/star/albumcover/120/19/46/2144628227.jpg", "歌手第二季&nbsp;第2期"},
       {"44381432", "阿刁(Dj培仔&nbsp;Remix&nbsp;2018)", "林小北", "07:46",
-       "https://img1.kuwo.cn/star/starheads/120/5/40/40754138.jpg"},
+       "https://img1.kuwo.cn/star/starheads/120/5/40/40754138.jpg", ""},
       {"228912", "Rain's Song", "Mira", "03:19",
-       "https://img1.kwcdn.kuwo.cn/star/albumcover/240/30/97/4276557883.jpg"}};
+       "https://img1.kwcdn.kuwo.cn/star/albumcover/240/30/97/4276557883.jpg", "Rain"}};
   return rows;
 }
 
 const std::vector<TrackRow>& chart_rows() {
   static const std::vector<TrackRow> rows = {
       {"152625049", "夜空信号(抖音热播版)", "林小北&苏晚", "02:53",
-       "https://img2.kuwo.cn/star/albumcover/500/3/31/152625049.jpg"},
+       "https://img2.kuwo.cn/star/albumcover/500/3/31/152625049.jpg", "夜空信号"},
       {"150356349", "别知己(3D环绕版)", "阿木", "04:38",
-       "https://img2.kuwo.cn/star/starheads/500/3/31/150356349.jpg"},
+       "https://img2.kuwo.cn/star/starheads/500/3/31/150356349.jpg", ""},
       {"228908", "Blue Hour", "Lin &amp; Wei", "03:21",
-       "https://img2.kuwo.cn/star/albumcover/500/3/31/228908.jpg"}};
+       "https://img2.kuwo.cn/star/albumcover/500/3/31/228908.jpg", "Blue Hour (EP)"}};
   return rows;
 }
 

@@ -361,16 +361,17 @@ TEST_F(RuntimeTest, ListViewRowsCellsSelectionAndHiddenColumns) {
 
   struct Widths {
     UnitRef view;
-    int columns[5];
+    int columns[6];
   };
-  const Widths widths[] = {{kSearchList, {0, 280, 200, 50, 0}},
-                           {kChartDouyinList, {0, 280, 200, 80, 0}},
-                           {kChartSoaringList, {0, 280, 200, 80, 0}},
-                           {kQueueList, {0, 200, 0, 50, 0}}};
+  // ID, picture and album ride along hidden.
+  const Widths widths[] = {{kSearchList, {0, 280, 200, 50, 0, 0}},
+                           {kChartDouyinList, {0, 280, 200, 80, 0, 0}},
+                           {kChartSoaringList, {0, 280, 200, 80, 0, 0}},
+                           {kQueueList, {0, 200, 0, 50, 0, 0}}};
   for (const Widths& w : widths) {
     auto* view = static_cast<QTreeView*>(unit_widget(w.view));
-    ASSERT_EQ(view->model()->columnCount(), 5);
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(view->header()->sectionSize(c), w.columns[c]) << c;
+    ASSERT_EQ(view->model()->columnCount(), 6);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(view->header()->sectionSize(c), w.columns[c]) << c;
     EXPECT_TRUE(view->uniformRowHeights());
   }
   auto* queue = static_cast<QTreeView*>(unit_widget(kQueueList));
