@@ -64,7 +64,7 @@ TEST_F(Installed, PutsEachFileWhereTheDesktopLooksForIt) {
   // Only the build tree is portable: the install carries no marker.
   EXPECT_FALSE(fs::exists(root() / "bin/tunewell.portable"));
 
-  const fs::path entry = root() / "share/applications/tunewell.desktop";
+  const fs::path entry = root() / "share/applications/org.tunewell.tunewell.desktop";
   const std::string text = read_file(entry);
   ASSERT_FALSE(text.empty()) << entry << " is not installed";
   EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
@@ -81,7 +81,7 @@ TEST_F(Installed, PutsEachFileWhereTheDesktopLooksForIt) {
   EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos) << svg;
 
   for (const char* file :
-       {"share/metainfo/org.tunewell.Tunewell.metainfo.xml", "share/man/man1/tunewell.1.gz",
+       {"share/metainfo/org.tunewell.tunewell.metainfo.xml", "share/man/man1/tunewell.1.gz",
         "share/man/man1/tunewell-catalogue.1.gz", "lib/systemd/user/tunewell-catalogue.service"})
     EXPECT_TRUE(fs::is_regular_file(root() / file)) << file << " is not installed";
 }
