@@ -388,6 +388,16 @@ TEST_F(DebianPackages, MetainfoCarriesWhatSoftwareCentresShow) {
   };
   for (const Case& c : cases)
     EXPECT_TRUE(std::regex_search(metainfo, std::regex(c.pattern))) << c.what << ":\n" << metainfo;
+  // The screenshot the metainfo names is the one kept in the tree, at the size it says.
+  std::smatch image;
+  ASSERT_TRUE(std::regex_search(
+      metainfo, image,
+      std::regex(
+          R"re(<image type="source" width="(\d+)" height="(\d+)">https://[^<]*/([^/<]+)</image>)re")))
+      << metainfo;
+  const fs::path shot = fs::path(TUNEWELL_SOURCE_DIR) / "packaging/screenshots" / image[3].str();
+  EXPECT_EQ(png_size(read_file(shot)), std::make_pair(std::stoi(image[1]), std::stoi(image[2])))
+      << shot;
   EXPECT_TRUE(fs::is_regular_file(unpacked("tunewell") /
                                   "usr/share/applications/org.tunewell.tunewell.desktop"));
 }
