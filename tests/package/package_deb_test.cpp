@@ -329,9 +329,10 @@ TEST_F(DebianPackages, LintianFindsNoErrorsAndTheProgramsHardened) {
       << out;
   EXPECT_EQ(out.find("\nE: "), std::string::npos) << out;
   EXPECT_NE(out.rfind("E: ", 0), 0u) << out;
-  // The tags of a build without the distribution's hardening flags.
+  // The tags of a build without the distribution's hardening flags, and of
+  // programs stripped less than Debian strips its own.
   for (const char* tag : {"hardening-no-bindnow", "hardening-no-fortify-functions",
-                          "hardening-no-relro", "hardening-no-pie"})
+                          "hardening-no-relro", "hardening-no-pie", "binary-has-unneeded-section"})
     EXPECT_EQ(out.find(std::string(" ") + tag), std::string::npos) << out;
 }
 
