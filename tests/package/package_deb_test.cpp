@@ -222,7 +222,7 @@ TEST_F(DebianPackages, BringADecoderForEachFormatOfTheLibrary) {
   Relations wanted = relations(field("tunewell", "Depends"));
   const Relations recommended = relations(field("tunewell", "Recommends"));
   wanted.insert(wanted.end(), recommended.begin(), recommended.end());
-  const bool inspect = have_tool("gst-inspect-1.0") && have_tool("dpkg-query");
+  const bool can_look_up = have_tool("gst-inspect-1.0") && have_tool("dpkg-query");
   for (const Case& c : cases) {
     for (const auto& need : c.needs) {
       // One relation names every alternative, so apt brings one of them.
@@ -238,7 +238,7 @@ TEST_F(DebianPackages, BringADecoderForEachFormatOfTheLibrary) {
       // Where an element is installed, the table names the package it came from.
       for (const Element& e : need) {
         std::string out;
-        if (!inspect ||
+        if (!can_look_up ||
             run_command("gst-inspect-1.0 " + shell_word(e.name) + " 2>/dev/null", &out) != 0)
           continue;
         std::smatch file;
