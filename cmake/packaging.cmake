@@ -17,6 +17,7 @@ set(CPACK_PACKAGE_CONTACT "${TUNEWELL_PACKAGER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_strip.cmake")
 set(CPACK_COMPONENTS_ALL player catalogue)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
 
@@ -30,12 +31,17 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_DEBIAN_PLAYER_PACKAGE_NAME tunewell)
 # What no library link shows: the GStreamer elements playback loads (file and
-# http sources, the MP3 decoder, the PulseAudio sink), the Qt platform plugins
-# for X11 and Wayland, and a font with the Chinese captions.
+# http sources; Ogg, Vorbis and Opus from plugins-base; MP3, FLAC, WAV and the
+# M4A demuxer from plugins-good; the PulseAudio sink), the Qt platform plugins
+# for X11 and Wayland, and a font with the Chinese captions: the small WenQuanYi
+# Micro Hei will do where Noto CJK (91 MB, recommended) is not wanted.
 set(CPACK_DEBIAN_PLAYER_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, qt6-qpa-plugins, qt6-wayland, fonts-noto-cjk")
-# The desktop's own file choosers come through the portal where one runs.
-set(CPACK_DEBIAN_PLAYER_PACKAGE_RECOMMENDS "tunewell-catalogue, xdg-desktop-portal")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, qt6-qpa-plugins, qt6-wayland, fonts-wqy-microhei | fonts-noto-cjk")
+# The desktop's own file choosers come through the portal where one runs. AAC
+# in M4A decodes with libav's decoder, or faad from plugins-bad; both pull in
+# large libraries, so they are only recommended.
+set(CPACK_DEBIAN_PLAYER_PACKAGE_RECOMMENDS
+    "tunewell-catalogue, xdg-desktop-portal, fonts-noto-cjk, gstreamer1.0-libav | gstreamer1.0-plugins-bad")
 # The first line of each description is the synopsis.
 set(CPACK_DEBIAN_PLAYER_DESCRIPTION
     "desktop music player and downloader\nSearch a catalogue service for songs by name or singer, queue and play\nthem, and follow the current lyric line in a transparent lyric window.\nDownloads are saved as MP3 files with their .lrc lyric beside them; a\nlocal folder of MP3 files can be played, and two chart lists browsed.")

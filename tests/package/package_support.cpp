@@ -13,6 +13,16 @@ int run_with_env(const std::vector<std::string>& env, const std::string& command
   return run_command(line + " " + command + " 2>&1", &output, e2e::Millis(60000));
 }
 
+std::pair<int, int> png_size(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+  const auto be32 = [&](std::size_t at) {
+    int v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v * 256 + static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
 std::filesystem::path settings_file_in_help(const std::string& help) {
   const std::string key = "\nSettings: ";
   const auto at = help.find(key);

@@ -3,6 +3,7 @@
 // commands run with an environment of their own.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop.h"
@@ -20,6 +21,9 @@ bool have_tool(const std::string& tool);
 // standard error joined to standard output; the exit status and the output.
 int run_with_env(const std::vector<std::string>& env, const std::string& command,
                  std::string& output);
+
+// Width and height from a PNG's header chunk; {0, 0} when it is not a PNG.
+std::pair<int, int> png_size(const std::string& bytes);
 
 // The installed or built `tunewell --help`'s settings file, from its "Settings:" line.
 std::filesystem::path settings_file_in_help(const std::string& help);
