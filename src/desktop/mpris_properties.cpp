@@ -77,7 +77,7 @@ QVariantMap root_properties() {
       {"CanRaise", true},
       {"HasTrackList", false},
       {"Identity", QStringLiteral("Tunewell")},
-      {"DesktopEntry", QStringLiteral("tunewell")},
+      {"DesktopEntry", QStringLiteral("org.tunewell.tunewell")},
       {"SupportedUriSchemes", QStringList{"file", "http", "https"}},
       {"SupportedMimeTypes", QStringList{"audio/mpeg"}},
   };

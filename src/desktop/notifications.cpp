@@ -59,7 +59,7 @@ struct TrackNotifier::Impl {
     const NowPlaying now = now_playing(ui, state.core);
     QStringList artists;
     for (const std::string& a : now.artists) artists << QString::fromStdString(a);
-    QVariantMap hints{{"desktop-entry", QStringLiteral("tunewell")},
+    QVariantMap hints{{"desktop-entry", QStringLiteral("org.tunewell.tunewell")},
                       {"category", QStringLiteral("x-gnome.music")},
                       {"transient", true}};
     const std::string cover = cover_file_url(now.cover);

@@ -23,7 +23,7 @@ char* g_no_argv[] = {g_program_name, nullptr};
 struct Application::Impl {
   Impl(int& argc, char** argv) : app(argc, argv) {
     QApplication::setApplicationName(QStringLiteral("Tunewell"));
-    QApplication::setDesktopFileName(QStringLiteral("tunewell"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tunewell.tunewell"));
     // The runtime ends the loop when the last window is gone, hidden ones included.
     QApplication::setQuitOnLastWindowClosed(false);
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
