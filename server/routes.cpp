@@ -1,6 +1,8 @@
 #include "server/routes.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +91,41 @@ bool safe_host(const std::string& host) {
   });
 }
 
+// The name part of a Host value ("name", "name:port", "[v6]:port"); empty when
+// the port is not a number.
+std::string host_name_of(std::string_view host) {
+  std::string_view name = host, port;
+  if (!host.empty() && host[0] == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string_view::npos) return {};
+    name = host.substr(0, close + 1);
+    port = host.substr(close + 1);
+  } else if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+    name = host.substr(0, colon);
+    port = host.substr(colon);
+  }
+  if (!port.empty()) {
+    if (port.size() < 2 || port.size() > 6 || port[0] != ':' ||
+        port.find_first_not_of("0123456789", 1) != std::string_view::npos) {
+      return {};
+    }
+  }
+  return std::string(name);
+}
+
+// "localhost", an IPv4 address in 127/8 or the IPv6 loopback, bracketed or not.
+bool is_loopback_name(const std::string& name) {
+  if (equals_ignoring_case(name, "localhost")) return true;
+  std::string bare = name;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') {
+    bare = bare.substr(1, bare.size() - 2);
+  }
+  in_addr v4{};
+  if (inet_pton(AF_INET, bare.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, bare.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 std::string sniff_image_type(const std::string& bytes, const std::string& declared) {
   if (bytes.rfind("\xFF\xD8\xFF", 0) == 0) return "image/jpeg";
   if (bytes.rfind("\x89PNG", 0) == 0) return "image/png";
@@ -136,7 +173,8 @@ std::optional<fs::path> named_file_in(const Library& library, const fs::path& fo
 std::optional<fs::path> lyric_file_of(const Library& library, const fs::path& track) {
   fs::path exact = track;
   exact.replace_extension(".lrc");
-  return named_file_in(library, track.parent_path(), {text::ascii_lowercase(exact.filename().string())});
+  return named_file_in(library, track.parent_path(),
+                       {text::ascii_lowercase(exact.filename().string())});
 }
 
 // A picture file that names itself the cover of everything in its folder.
@@ -162,7 +200,25 @@ HttpReply status_reply(int status) {
 }  // namespace
 
 CatalogueRoutes::CatalogueRoutes(const Options& options, Library& library, RequestLog& log)
-    : options_(options), library_(library), log_(log) {}
+    : options_(options), library_(library), log_(log) {
+  // A web page whose name the attacker points at 127.0.0.1 reaches a loopback
+  // service from the user's own browser, with its own name in Host. Without a
+  // secret, a loopback service answers only to loopback names (and the name
+  // it was told to put in links).
+  check_host_ = options_.secret.empty() && is_loopback_name(options_.host);
+  if (check_host_ && !options_.base_url.empty()) {
+    const std::string rest = options_.base_url.substr(options_.base_url.find("://") + 3);
+    link_host_ = host_name_of(rest.substr(0, rest.find('/')));
+  }
+}
+
+bool CatalogueRoutes::host_served(const HttpRequest& req) const {
+  // Browsers always send Host; a client without one (HTTP/1.0) is no web page.
+  if (!check_host_ || req.header_count("Host") == 0) return true;
+  const std::string name = host_name_of(req.header("Host"));
+  if (name.empty()) return false;
+  return is_loopback_name(name) || (!link_host_.empty() && equals_ignoring_case(name, link_host_));
+}
 
 std::string CatalogueRoutes::base_url(const HttpRequest& req) const {
   const std::string prefix = options_.secret.empty() ? "" : "/" + options_.secret;
@@ -193,9 +249,13 @@ HttpReply CatalogueRoutes::handle(const HttpRequest& req) {
     }
     if (path.empty()) {
       reply = status_reply(404);
+    } else if (!host_served(req)) {
+      reply = status_reply(403);
     } else if (req.method != "GET" && req.method != "HEAD") {
       reply = status_reply(405);
       reply.headers.emplace_back("Allow", "GET, HEAD");
+    } else if (req.has_body) {
+      reply = status_reply(413);
     } else {
       reply = route(req, path);
     }

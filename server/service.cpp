@@ -10,10 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <unordered_set>
@@ -46,6 +49,8 @@ const char* status_text(int status) {
       return "Not Found";
     case 405:
       return "Method Not Allowed";
+    case 413:
+      return "Content Too Large";
     case 416:
       return "Range Not Satisfiable";
     case 500:
@@ -92,7 +97,57 @@ struct Exchange {
   std::string target;
   bool headers_seen = false;
   Clock::time_point start = Clock::now();
+  // What was queued, logged once the reply has ended.
+  bool answered = false;
+  std::string method, client;
+  int status = 0;
+  std::int64_t bytes = 0;
+  std::shared_ptr<std::int64_t> file_bytes_read;  // set for a file body
 };
+
+// A file body, read as it goes out. The connection's own buffer takes a block
+// at a time, so a reply costs no more memory than a small one.
+struct FileBody {
+  int fd = -1;
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  std::shared_ptr<std::int64_t> read;
+};
+constexpr size_t kFileBlock = 32 * 1024;
+
+ssize_t read_file_body(void* cls, std::uint64_t pos, char* buffer, size_t max) {
+  auto* body = static_cast<FileBody*>(cls);
+  const auto at = static_cast<std::int64_t>(pos);
+  if (at >= body->length) return MHD_CONTENT_READER_END_OF_STREAM;
+  const auto want = static_cast<size_t>(std::min<std::int64_t>(body->length - at, max));
+  ssize_t n = 0;
+  do {
+    n = ::pread(body->fd, buffer, want, body->offset + at);
+  } while (n < 0 && errno == EINTR);
+  // A file cut short while it is served can never give the length promised in
+  // the headers: end the connection now rather than leave the client waiting.
+  if (n <= 0) return MHD_CONTENT_READER_END_WITH_ERROR;
+  *body->read = at + n;
+  return n;
+}
+
+void free_file_body(void* cls) {
+  auto* body = static_cast<FileBody*>(cls);
+  ::close(body->fd);
+  delete body;
+}
+
+// True when the request announces a body; a zero Content-Length is none.
+bool announces_body(MHD_Connection* connection) {
+  if (MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING)) {
+    return true;
+  }
+  const char* length =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  if (!length) return false;
+  const std::string_view text(length);
+  return text.find_first_not_of("0 \t") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -178,10 +233,21 @@ struct CatalogueService::Impl {
   }
 
   static void request_completed(void* cls, MHD_Connection* connection, void** request_context,
-                                MHD_RequestTerminationCode) {
+                                MHD_RequestTerminationCode how) {
     auto* self = static_cast<Impl*>(cls);
-    delete static_cast<Exchange*>(*request_context);
+    std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*request_context));
     *request_context = nullptr;
+    if (exchange && exchange->answered) {
+      // A reply that ended early is logged with the bytes that went out.
+      std::int64_t bytes = exchange->bytes;
+      if (how != MHD_REQUEST_TERMINATED_COMPLETED_OK && exchange->file_bytes_read) {
+        bytes = std::min(bytes, *exchange->file_bytes_read);
+      }
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange->start);
+      self->log.request(exchange->client, exchange->method, exchange->target, exchange->status,
+                        bytes, elapsed.count());
+    }
     std::lock_guard lock(self->connections_mutex);
     if (Connection* c = connection_of(connection)) {
       c->in_request = false;
@@ -199,20 +265,24 @@ struct CatalogueService::Impl {
     auto* self = static_cast<Impl*>(cls);
     auto* exchange = static_cast<Exchange*>(*request_context);
     if (!exchange) *request_context = exchange = new Exchange;
+    bool has_body = false;
     if (!exchange->headers_seen) {
       // The library calls once when the headers are in; answering then would
-      // end the connection after the reply, so the reply waits for the next call.
+      // end the connection after the reply, so the reply waits for the next
+      // call. A body is never read: a request with one is refused now, before
+      // its body comes, and the connection ends after the refusal.
       exchange->headers_seen = true;
-      return MHD_YES;
+      has_body = announces_body(connection);
+      if (!has_body) return MHD_YES;
     }
     {
       std::lock_guard lock(self->connections_mutex);
       if (Connection* c = connection_of(connection)) c->in_request = true;
     }
-    // Request bodies are not used; whatever was sent is dropped.
     *upload_size = 0;
 
     HttpRequest req;
+    req.has_body = has_body;
     req.method = method ? method : "";
     req.target = exchange->target;
     parse_target(req.target, req.path, req.query);
@@ -229,12 +299,15 @@ struct CatalogueService::Impl {
 
     MHD_Response* response = nullptr;
     std::int64_t bytes = static_cast<std::int64_t>(reply.body.size());
+    std::shared_ptr<std::int64_t> file_bytes_read;
     if (reply.file_fd >= 0 && reply.file_length > 0) {
       bytes = reply.file_length;
-      const int fd = reply.release_file();
-      response = MHD_create_response_from_fd_at_offset64(
-          static_cast<std::uint64_t>(bytes), fd, static_cast<std::uint64_t>(reply.file_offset));
-      if (!response) ::close(fd);
+      auto* body = new FileBody{reply.release_file(), reply.file_offset, reply.file_length,
+                                std::make_shared<std::int64_t>(0)};
+      file_bytes_read = body->read;
+      response = MHD_create_response_from_callback(static_cast<std::uint64_t>(bytes), kFileBlock,
+                                                   &read_file_body, body, &free_file_body);
+      if (!response) free_file_body(body);
     } else {
       if (reply.file_fd >= 0) bytes = 0;
       response = MHD_create_response_from_buffer(reply.body.size(), reply.body.data(),
@@ -250,10 +323,14 @@ struct CatalogueService::Impl {
     const MHD_Result queued =
         MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange->start);
-    self->log.request(req.remote_addr, req.method, req.target, reply.status, bytes,
-                      elapsed.count());
+    if (queued == MHD_YES) {
+      exchange->answered = true;
+      exchange->method = std::move(req.method);
+      exchange->client = std::move(req.remote_addr);
+      exchange->status = reply.status;
+      exchange->bytes = bytes;
+      exchange->file_bytes_read = std::move(file_bytes_read);
+    }
     return queued;
   }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -173,7 +174,7 @@ TEST_F(CatalogueFiles, RefusesEverythingOutsideTheFolderAndAnythingButMp3s) {
   for (const std::string& line : std::vector<std::string>{"GET /music/../secret.mp3 HTTP/1.1",
                                                           "GET /music/../../etc/passwd HTTP/1.1"}) {
     const auto reply =
-        raw_exchange(catalogue_->port(), line + "\r\nHost: x\r\nConnection: close\r\n\r\n");
+        raw_exchange(catalogue_->port(), line + "\r\nHost: localhost\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 404", 0), 0u) << line << ": " << reply.substr(0, 80);
   }
   EXPECT_EQ(rid_of(*client_, "Secret"), 0u) << "a link leading out is not indexed either";
@@ -255,7 +256,8 @@ TEST_F(CatalogueFiles, SurvivesMalformedRequestsAndLogsEachRequestOnce) {
   const std::vector<std::string> junk = {
       "GARBAGE\r\n\r\n",
       "GET\r\n\r\n",
-      "GET /api/music/list?key=%ZZ%&pageNo=%%% HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "GET /api/music/list?key=%ZZ%&pageNo=%%% HTTP/1.1\r\nHost: localhost\r\nConnection: "
+      "close\r\n\r\n",
       "GET /newh5/singles/songinfoandlrc?musicId=%00 HTTP/1.1\r\nConnection: close\r\n\r\n",
       "GET /music/" + std::string(20000, 'a') + ".mp3 HTTP/1.1\r\n\r\n",
       "GET / HTTP/1.1\r\nX: " + std::string(100000, 'x') + "\r\n\r\n",
@@ -311,6 +313,72 @@ TEST_F(CatalogueFiles, SurvivesMalformedRequestsAndLogsEachRequestOnce) {
   log = catalogue_->log();
   EXPECT_NE(log.find("key=\\x1b[2J\\x7f"), std::string::npos) << log;
   EXPECT_EQ(log.find('\x1b'), std::string::npos);
+}
+
+TEST_F(CatalogueFiles, TheLogEscapesCharactersThatDisguiseALine) {
+  struct Case {
+    std::string raw;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"\xC2\x9B"
+       "2J",
+       "\\xc2\\x9b2J"},  // CSI, a C1 control
+      {"\xC2\x85", "\\xc2\\x85"},
+      {"a\xE2\x80\xAE"
+       "gpj.exe",
+       "a\\xe2\\x80\\xaegpj.exe"},  // right-to-left override
+      {"\xE2\x80\xAA", "\\xe2\\x80\\xaa"},
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},          // isolates
+      {"\xC2\xA0\xE2\x80\x8F\xE5\xA4\x9C", "\xC2\xA0\xE2\x80\x8F\xE5\xA4\x9C"},  // kept as they are
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string marker = "escape-" + std::to_string(i) + "-";
+    raw_exchange(catalogue_->port(),
+                 "GET /api/music/list?key=" + marker + cases[i].raw +
+                     " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(catalogue_->wait_for_log(marker));
+    const std::string log = catalogue_->log();
+    EXPECT_NE(log.find(marker + cases[i].logged + " "), std::string::npos)
+        << cases[i].logged << " in\n"
+        << log;
+    if (cases[i].raw != cases[i].logged) {
+      EXPECT_EQ(log.find(cases[i].raw), std::string::npos);
+    }
+  }
+}
+
+// A file cut short while it is served can never give the length its headers
+// promised; the client must learn at once, not after the idle time-out.
+TEST(CatalogueTruncation, AFileCutShortWhileServedEndsTheConnectionAtOnce) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  fs::create_directories(music);
+  {
+    std::ofstream big(music / "big.mp3", std::ios::binary);
+    big.seekp(16 << 20);
+    big.put(0);
+  }
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+  RawClient client(catalogue.port());
+  ASSERT_TRUE(client.send("GET /music/big.mp3 HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  // Only the head and what is at hand: most of the file is still to come.
+  std::string reply;
+  const auto asked = std::chrono::steady_clock::now();
+  while (reply.find("\r\n\r\n") == std::string::npos) {
+    ASSERT_FALSE(client.read_until_closed(reply, 20)) << reply;
+    ASSERT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+  }
+  fs::resize_file(music / "big.mp3", 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(client.read_until_closed(reply, 20000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(reply.size(), size_t{16} << 20);
+  // The log tells how much went out, not the length first promised.
+  ASSERT_TRUE(catalogue.wait_for_log("GET /music/big.mp3 200"));
+  const std::string log = catalogue.log();
+  EXPECT_EQ(log.find("GET /music/big.mp3 200 16777217 "), std::string::npos) << log;
 }
 
 TEST(CatalogueHttps, ServesOverTlsWithACertificateAndKey) {

@@ -145,6 +145,15 @@ std::string Catalogue::log() const {
   return read_all(log_file_) + read_all(stderr_file_);
 }
 
+bool Catalogue::wait_for_log(const std::string& text, int timeout_ms) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (log().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 int run_catalogue_to_end(const std::vector<std::string>& args, std::string& output) {
   std::string cmd = "timeout 30 " + quoted(TUNEWELL_CATALOGUE_BIN);
   for (const auto& a : args) cmd += " " + quoted(a);

@@ -52,6 +52,8 @@ class Catalogue {
   int stop();
   // Everything the service has logged so far.
   std::string log() const;
+  // Waits until the log holds `text`; false when `timeout_ms` passes first.
+  bool wait_for_log(const std::string& text, int timeout_ms = 10000) const;
 
  private:
   fs::path log_file_;
