@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "catalogue_harness.h"
@@ -166,6 +167,69 @@ TEST_F(CatalogueService, OneAddressGetsOnlyItsShareOfConnections) {
   EXPECT_TRUE(extra.read_until_closed(reply, 5000));
   EXPECT_EQ(reply, "");
   EXPECT_EQ(status_of(*catalogue, "/"), 200) << "other addresses are still served";
+}
+
+// Sockets on the service's port whose peer has closed and the service not yet.
+size_t closing_sockets(int port) {
+  size_t count = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const auto colon = local.rfind(':');
+      if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port &&
+          state == "08") {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+TEST_F(CatalogueService, AClosedPeerFreesItsSlotAtOnce) {
+  // A deadline far off, so only noticing the close can free the slots in time.
+  auto catalogue = start({"--header-timeout", "60"});
+  for (int i = 0; i < 100; ++i) {
+    RawClient client(catalogue->port());
+    ASSERT_TRUE(client.send(i % 2 ? "GET / HTTP/1.1\r\nHost: loc" : "GET / HTTP/1.1\r\n\r\n"));
+  }
+  const auto closed = std::chrono::steady_clock::now();
+  while (closing_sockets(catalogue->port()) > 0) {
+    ASSERT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(3))
+        << closing_sockets(catalogue->port()) << " connections still held";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TEST_F(CatalogueService, AtItsLimitAnAddressMakesRoomForAWholeRequest) {
+  auto catalogue = start({"--per-address", "64"});
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(std::make_unique<RawClient>(catalogue->port()));
+    ASSERT_TRUE(slow.back()->send("GET / HTTP/1.1\r\nHost: loc"));
+  }
+  // The slow ones are all in before the whole request comes.
+  std::string reply;
+  ASSERT_FALSE(slow.back()->read_until_closed(reply, 200));
+  // Each answered client stays connected, so each round needs room again.
+  std::vector<std::unique_ptr<RawClient>> served;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    served.push_back(std::make_unique<RawClient>(catalogue->port()));
+    ASSERT_TRUE(served.back()->send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    reply.clear();
+    EXPECT_TRUE(served.back()->read_replies(reply, 1, 1000)) << round << ": " << reply;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The oldest of the slow ones made room.
+    std::string ignored;
+    EXPECT_TRUE(slow[static_cast<size_t>(round)]->read_until_closed(ignored, 1000)) << round;
+  }
+  std::string ignored;
+  EXPECT_FALSE(slow.back()->read_until_closed(ignored, 100)) << "the newest stay";
 }
 
 TEST_F(CatalogueService, OnlyAllowedAddressesAreServed) {
