@@ -1,6 +1,13 @@
 #include "server/library.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +117,10 @@ Library::Library(fs::path music_folder, fs::path state_file)
       store_(std::move(state_file)),
       snapshot_(std::make_shared<Snapshot>()) {}
 
+Library::~Library() {
+  if (folder_fd_ >= 0) ::close(folder_fd_);
+}
+
 bool Library::open(std::string& error, std::string& warning) {
   std::error_code ec;
   const fs::path canonical = fs::canonical(root_, ec);
@@ -118,6 +129,11 @@ bool Library::open(std::string& error, std::string& warning) {
     return false;
   }
   root_ = canonical;
+  folder_fd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd_ < 0) {
+    error = "music folder " + root_.string() + " cannot be opened";
+    return false;
+  }
   if (!store_.load(warning)) warning += "; starting a new one";
   first_index_ = store_.empty();
   std::lock_guard lock(scan_mutex_);
@@ -215,6 +231,15 @@ void Library::scan_locked() {
         store_.assign(rel, first_index_ ? st.mtime_ns / 1'000'000 : scan_ms, scan_ms);
     t.rid = record.rid;
     t.added_ms = record.added_ms;
+    // Files are served without following links: a linked track is handed
+    // out under the path of the file it names.
+    t.serve_path = rel;
+    if (it->is_symlink(ec)) {
+      std::error_code link_ec;
+      const fs::path target = fs::canonical(p, link_ec);
+      if (!link_ec) t.serve_path = target.lexically_relative(root_).generic_string();
+    }
+    ec.clear();
     if (scan_ns - st.mtime_ns < kSettleNs) unsettled.push_back({p, st.size, st.mtime_ns});
     next->tracks.push_back(std::move(t));
   }
@@ -269,27 +294,74 @@ bool Library::contains(const fs::path& file) const {
   return f != file.end();
 }
 
-std::optional<fs::path> Library::resolve_media_path(std::string_view rel_path) const {
-  if (rel_path.empty() || rel_path.find('\0') != std::string_view::npos) return std::nullopt;
-  if (!has_mp3_extension(rel_path)) return std::nullopt;
+namespace {
+
+// openat2 where the kernel has it (5.6 and later); nullopt when it has not.
+std::optional<int> open_beneath_at2(int folder, const std::string& rel, int flags) {
+  static std::atomic<bool> missing{false};
+  if (missing) return std::nullopt;
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  int fd = -1;
+  do {
+    fd = static_cast<int>(::syscall(SYS_openat2, folder, rel.c_str(), &how, sizeof how));
+  } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+  if (fd < 0 && (errno == ENOSYS || errno == E2BIG || errno == EPERM)) {
+    // No openat2 (or a sandbox that forbids it): fall back for good.
+    if (errno == ENOSYS || errno == E2BIG) missing = true;
+    return std::nullopt;
+  }
+  return fd;
+}
+
+// The same one name at a time, refusing a link at every step.
+int open_beneath_by_steps(int folder, const std::string& rel, int flags) {
+  int at = folder;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = rel.find('/', start);
+    const std::string name = rel.substr(start, slash == std::string::npos ? slash : slash - start);
+    const bool last = slash == std::string::npos;
+    const int next =
+        ::openat(at, name.c_str(),
+                 last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (at != folder) ::close(at);
+    if (last || next < 0) return next;
+    at = next;
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
+int Library::open_media(std::string_view rel_path) const {
+  if (folder_fd_ < 0) return -1;
+  if (rel_path.empty() || rel_path.find('\0') != std::string_view::npos) return -1;
+  if (!has_mp3_extension(rel_path)) return -1;
   size_t start = 0;
   while (start <= rel_path.size()) {
     size_t end = rel_path.find('/', start);
     if (end == std::string_view::npos) end = rel_path.size();
     const std::string_view segment = rel_path.substr(start, end - start);
     // Empty, "." and ".." segments and hidden names never name a library file.
-    if (segment.empty() || segment[0] == '.') return std::nullopt;
+    if (segment.empty() || segment[0] == '.') return -1;
     start = end + 1;
   }
-  std::error_code ec;
-  const fs::path file = fs::canonical(root_ / fs::path(std::string(rel_path)), ec);
-  if (ec || !contains(file) || !fs::is_regular_file(file, ec)) return std::nullopt;
-  // Through a link the real file must be one the catalogue would list too.
-  if (!has_mp3_extension(file.filename().string()) ||
-      !visible_path(file.lexically_relative(root_))) {
-    return std::nullopt;
+  // Opened beneath the folder without following any link, and only what was
+  // opened is served: a link swapped in after a check cannot lead out. A FIFO
+  // named like a track must not block the opening thread.
+  const std::string rel(rel_path);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  const auto opened = open_beneath_at2(folder_fd_, rel, flags);
+  const int fd = opened ? *opened : open_beneath_by_steps(folder_fd_, rel, flags);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
   }
-  return file;
+  return fd;
 }
 
 }  // namespace server

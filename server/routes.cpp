@@ -349,9 +349,7 @@ HttpReply CatalogueRoutes::lyric(const HttpRequest& req) {
 }
 
 HttpReply CatalogueRoutes::media(const HttpRequest& req, const std::string& rel_path) {
-  const auto file = library_.resolve_media_path(rel_path);
-  if (!file) return status_reply(404);
-  const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = library_.open_media(rel_path);
   if (fd < 0) return status_reply(404);
   HttpReply reply;
   reply.file_fd = fd;

@@ -3,6 +3,9 @@
 // malformed requests, the request log, and https.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -379,6 +382,72 @@ TEST(CatalogueTruncation, AFileCutShortWhileServedEndsTheConnectionAtOnce) {
   ASSERT_TRUE(catalogue.wait_for_log("GET /music/big.mp3 200"));
   const std::string log = catalogue.log();
   EXPECT_EQ(log.find("GET /music/big.mp3 200 16777217 "), std::string::npos) << log;
+}
+
+// The file served is the one opened beneath the folder without following a
+// link, never one reopened by name after a check a swap can outrun.
+TEST(CatalogueLinks, ALinkSwappedInWhileServingNeverLeadsOut) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  const std::string secret(4096, 'S');
+  const std::string open_text(4096, 'P');
+  testing_support::write_file(dir.path() / "outside" / "secret.mp3", secret);
+  testing_support::write_file(music / ".public.mp3", open_text);
+  fs::copy_file(music / ".public.mp3", music / "swap.mp3");
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string link = (music / ".l").string(), real = (music / ".r").string();
+    const std::string target = (music / "swap.mp3").string();
+    const std::string outside = (dir.path() / "outside" / "secret.mp3").string();
+    while (!done) {
+      ::symlink(outside.c_str(), link.c_str());
+      ::rename(link.c_str(), target.c_str());
+      ::link((music / ".public.mp3").c_str(), real.c_str());
+      ::rename(real.c_str(), target.c_str());
+    }
+  });
+  auto client = catalogue.client();
+  int served = 0, leaked = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const auto res = client->Get("/music/swap.mp3");
+    if (!res) continue;
+    served += res->status == 200 && res->body == open_text;
+    leaked += res->body.find("SSSS") != std::string::npos;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(leaked, 0) << "replies with the file outside the folder";
+  EXPECT_GT(served, 0);
+}
+
+TEST(CatalogueLinks, ALinkedTrackInsideIsHandedOutAsTheFileItNames) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  make_mp3(music / "real" / "Linked - Singer.mp3", {"Linked", "Singer", "", 1.0, 0});
+  fs::create_directories(music / "links");
+  fs::create_symlink("../real/Linked - Singer.mp3", music / "links" / "relative.mp3");
+  fs::create_symlink(music / "real" / "Linked - Singer.mp3", music / "links" / "absolute.mp3");
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  const std::string bytes = testing_support::read_file(music / "real" / "Linked - Singer.mp3");
+  const auto found = search(*client, "Linked");
+  EXPECT_EQ(found.size(), 3u);
+  for (const auto& track : found) {
+    const auto rid = std::to_string(track["rid"].get<std::uint32_t>());
+    const std::string link = get_json(*client, "/api/music/link?rid=" + rid).value("data", "");
+    ASSERT_EQ(link.rfind(catalogue.base() + "/music/real/", 0), 0u) << link;
+    const auto file = client->Get(link.substr(catalogue.base().size()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200) << link;
+    EXPECT_EQ(file->body, bytes) << link;
+  }
+  const auto direct = client->Get("/music/links/relative.mp3");
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->status, 404) << "a link itself is never opened";
 }
 
 TEST(CatalogueHttps, ServesOverTlsWithACertificateAndKey) {
