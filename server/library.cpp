@@ -112,9 +112,9 @@ const Track* Snapshot::find(std::uint32_t rid) const {
   return it == by_rid.end() ? nullptr : &tracks[it->second];
 }
 
-Library::Library(fs::path music_folder, fs::path state_file)
+Library::Library(fs::path music_folder, fs::path state_file, std::vector<fs::path> earlier)
     : root_(std::move(music_folder)),
-      store_(std::move(state_file)),
+      store_(std::move(state_file), std::move(earlier)),
       snapshot_(std::make_shared<Snapshot>()) {}
 
 Library::~Library() {

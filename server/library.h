@@ -47,8 +47,10 @@ struct Snapshot {
 
 class Library {
  public:
-  // `state_file` empty: ids are derived but not saved.
-  Library(std::filesystem::path music_folder, std::filesystem::path state_file);
+  // `state_file` empty: ids are derived but not saved. `earlier_state_files`:
+  // read once when `state_file` does not exist yet.
+  Library(std::filesystem::path music_folder, std::filesystem::path state_file,
+          std::vector<std::filesystem::path> earlier_state_files = {});
   ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
