@@ -471,7 +471,8 @@ bool CatalogueService::Impl::start(std::string& error) {
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::request_completed), this},
       {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::request_line), this},
   };
-  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  // ITC: connections handed in by add_connection() are served at once.
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_ITC;
   if (!options.cert.empty()) {
     const auto cert = read_text_file(options.cert);
     const auto key = read_text_file(options.key);
@@ -587,6 +588,14 @@ bool CatalogueService::bind(std::string& error) {
   if (!impl_->open_listen_socket(error)) return false;
   impl_->routes.set_port(impl_->port);
   return impl_->start(error);
+}
+
+bool CatalogueService::add_connection(int fd, const sockaddr* address, socklen_t length) {
+  if (!impl_->daemon) {
+    ::close(fd);
+    return false;
+  }
+  return MHD_add_connection(impl_->daemon, fd, address, length) == MHD_YES;
 }
 
 int CatalogueService::port() const {
