@@ -550,8 +550,10 @@ void CatalogueService::Impl::sweep_loop() {
     const auto now = Clock::now();
     std::lock_guard connections_lock(connections_mutex);
     for (int i = 0; i < n; ++i) {
-      if (events[i].data.u64 == 0) continue;  // woken to stop
-      const auto it = connections.find(events[i].data.u64);
+      // A copy: the kernel's event layout is packed, its members unaligned.
+      const std::uint64_t id = events[i].data.u64;
+      if (id == 0) continue;  // woken to stop
+      const auto it = connections.find(id);
       if (it == connections.end()) continue;
       Connection* c = it->second;
       // Reported until the socket closes: once is enough.
