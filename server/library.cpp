@@ -1,18 +1,16 @@
 #include "server/library.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "server/safe_file.h"
 #include "server/tag_reader.h"
 #include "server/text_codec.h"
 #include "text/ascii.h"
@@ -294,47 +292,6 @@ bool Library::contains(const fs::path& file) const {
   return f != file.end();
 }
 
-namespace {
-
-// openat2 where the kernel has it (5.6 and later); nullopt when it has not.
-std::optional<int> open_beneath_at2(int folder, const std::string& rel, int flags) {
-  static std::atomic<bool> missing{false};
-  if (missing) return std::nullopt;
-  open_how how{};
-  how.flags = static_cast<std::uint64_t>(flags);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  int fd = -1;
-  do {
-    fd = static_cast<int>(::syscall(SYS_openat2, folder, rel.c_str(), &how, sizeof how));
-  } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
-  if (fd < 0 && (errno == ENOSYS || errno == E2BIG || errno == EPERM)) {
-    // No openat2 (or a sandbox that forbids it): fall back for good.
-    if (errno == ENOSYS || errno == E2BIG) missing = true;
-    return std::nullopt;
-  }
-  return fd;
-}
-
-// The same one name at a time, refusing a link at every step.
-int open_beneath_by_steps(int folder, const std::string& rel, int flags) {
-  int at = folder;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = rel.find('/', start);
-    const std::string name = rel.substr(start, slash == std::string::npos ? slash : slash - start);
-    const bool last = slash == std::string::npos;
-    const int next =
-        ::openat(at, name.c_str(),
-                 last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (at != folder) ::close(at);
-    if (last || next < 0) return next;
-    at = next;
-    start = slash + 1;
-  }
-}
-
-}  // namespace
-
 int Library::open_media(std::string_view rel_path) const {
   if (folder_fd_ < 0) return -1;
   if (rel_path.empty() || rel_path.find('\0') != std::string_view::npos) return -1;
@@ -353,8 +310,7 @@ int Library::open_media(std::string_view rel_path) const {
   // named like a track must not block the opening thread.
   const std::string rel(rel_path);
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  const auto opened = open_beneath_at2(folder_fd_, rel, flags);
-  const int fd = opened ? *opened : open_beneath_by_steps(folder_fd_, rel, flags);
+  const int fd = open_beneath(folder_fd_, rel, flags);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,14 +1,76 @@
 #include "server/safe_file.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace server {
+
+namespace {
+
+// openat2 where the kernel has it (5.6 and later); nullopt when it has not.
+std::optional<int> open_beneath_at2(int folder, const std::string& rel, int flags) {
+  static std::atomic<bool> missing{false};
+  if (missing) return std::nullopt;
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  int fd = -1;
+  do {
+    fd = static_cast<int>(::syscall(SYS_openat2, folder, rel.c_str(), &how, sizeof how));
+  } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+  if (fd < 0 && (errno == ENOSYS || errno == E2BIG || errno == EPERM)) {
+    // No openat2 (or a sandbox that forbids it): fall back for good.
+    if (errno == ENOSYS || errno == E2BIG) missing = true;
+    return std::nullopt;
+  }
+  return fd;
+}
+
+// The same one name at a time, refusing a link at every step.
+int open_beneath_by_steps(int folder, const std::string& rel, int flags) {
+  int at = folder;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = rel.find('/', start);
+    const std::string name = rel.substr(start, slash == std::string::npos ? slash : slash - start);
+    const bool last = slash == std::string::npos;
+    const int next =
+        ::openat(at, name.c_str(),
+                 last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (at != folder) ::close(at);
+    if (last || next < 0) return next;
+    at = next;
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
+int open_beneath(int folder, const std::string& rel, int flags, bool one_name_at_a_time) {
+  // No name may climb or stand still, whichever way the path is opened.
+  for (size_t start = 0; start <= rel.size();) {
+    const size_t slash = std::min(rel.find('/', start), rel.size());
+    const std::string_view name(rel.data() + start, slash - start);
+    if (name.empty() || name == "." || name == "..") {
+      errno = EXDEV;
+      return -1;
+    }
+    start = slash + 1;
+  }
+  if (!one_name_at_a_time) {
+    if (const auto fd = open_beneath_at2(folder, rel, flags)) return *fd;
+  }
+  return open_beneath_by_steps(folder, rel, flags);
+}
 
 FileText read_regular_file(const std::filesystem::path& file, size_t limit, bool follow_links) {
   FileText out;

@@ -10,6 +10,13 @@
 
 namespace server {
 
+// Opens `rel` ("a/b/c.mp3"; empty, "." and ".." names are refused) beneath the folder open as
+// `folder`, following no symbolic link on the way or at the end: openat2 with
+// RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS where the kernel has it, otherwise (or
+// with `one_name_at_a_time`) one name at a time with O_NOFOLLOW. The
+// descriptor, or -1 with errno set.
+int open_beneath(int folder, const std::string& rel, int flags, bool one_name_at_a_time = false);
+
 struct FileText {
   enum Outcome { kRead, kMissing, kRefused } outcome = kMissing;
   std::string text;

@@ -3,6 +3,7 @@
 // malformed requests, the request log, and https.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "catalogue_harness.h"
 #include "server/placeholder_cover.h"
+#include "server/safe_file.h"
 #include "support/temp_dir.h"
 
 namespace catalogue_test {
@@ -421,6 +423,43 @@ TEST(CatalogueLinks, ALinkSwappedInWhileServingNeverLeadsOut) {
   swapper.join();
   EXPECT_EQ(leaked, 0) << "replies with the file outside the folder";
   EXPECT_GT(served, 0);
+}
+
+// Both ways of opening beneath the folder: openat2, and the one name at a
+// time that kernels before 5.6 get.
+TEST(CatalogueOpenBeneath, NoLinkIsFollowedWhicheverWayTheFileIsOpened) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  testing_support::write_file(music / "a" / "b.mp3", "inside");
+  testing_support::write_file(dir.path() / "outside" / "b.mp3", "outside");
+  fs::create_symlink("a/b.mp3", music / "file-link.mp3");
+  fs::create_symlink("a", music / "folder-link");
+  fs::create_symlink(dir.path() / "outside", music / "out");
+  const int folder = ::open(music.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  struct Case {
+    std::string rel;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"a/b.mp3", true},        {"file-link.mp3", false},    {"folder-link/b.mp3", false},
+      {"out/b.mp3", false},     {"../outside/b.mp3", false}, {"a/../a/b.mp3", false},
+      {"./a/b.mp3", false},     {"a//b.mp3", false},         {"/etc/passwd", false},
+      {"a/missing.mp3", false},
+  };
+  for (const bool one_name_at_a_time : {false, true}) {
+    for (const auto& c : cases) {
+      const int fd = server::open_beneath(folder, c.rel, O_RDONLY | O_CLOEXEC, one_name_at_a_time);
+      EXPECT_EQ(fd >= 0, c.opens) << c.rel << (one_name_at_a_time ? " by names" : " at once");
+      if (fd >= 0) {
+        char text[16] = {};
+        EXPECT_EQ(::read(fd, text, sizeof text), 6);
+        EXPECT_STREQ(text, "inside");
+        ::close(fd);
+      }
+    }
+  }
+  ::close(folder);
 }
 
 TEST(CatalogueLinks, ALinkedTrackInsideIsHandedOutAsTheFileItNames) {
