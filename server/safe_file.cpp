@@ -90,20 +90,20 @@ FileText read_regular_file(const std::filesystem::path& file, size_t limit, bool
   } else if (static_cast<std::uintmax_t>(st.st_size) > limit) {
     out.error = file.string() + " is larger than " + std::to_string(limit) + " bytes";
   } else {
-    // Read one byte past the limit, so a file that grows meanwhile is caught too.
-    out.text.resize(limit + 1);
-    size_t have = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd, out.text.data() + have, out.text.size() - have);
+    // Read up to one byte past the limit, so a file that grows meanwhile is
+    // caught too.
+    out.text.reserve(std::min(static_cast<size_t>(st.st_size), limit) + 1);
+    char chunk[65536];
+    while (out.text.size() <= limit) {
+      const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit + 1 - out.text.size()));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         if (n < 0) out.error = "cannot read " + file.string() + ": " + std::strerror(errno);
         break;
       }
-      have += static_cast<size_t>(n);
-      if (have == out.text.size()) break;
+      out.text.append(chunk, static_cast<size_t>(n));
     }
-    out.text.resize(have);
+    const size_t have = out.text.size();
     if (have > limit) {
       out.error = file.string() + " is larger than " + std::to_string(limit) + " bytes";
     } else if (out.error.empty()) {
