@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -292,6 +290,29 @@ bool Library::contains(const fs::path& file) const {
   return f != file.end();
 }
 
+namespace {
+
+// `fd` when it is open on a regular file; closed and -1 otherwise.
+int regular_only(int fd) {
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Non-blocking, so a FIFO in the folder cannot hold the opening thread.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+}  // namespace
+
+int Library::open_inside(const fs::path& file) const {
+  if (folder_fd_ < 0 || !contains(file)) return -1;
+  return regular_only(
+      open_beneath(folder_fd_, file.lexically_relative(root_).string(), kReadFlags));
+}
+
 int Library::open_media(std::string_view rel_path) const {
   if (folder_fd_ < 0) return -1;
   if (rel_path.empty() || rel_path.find('\0') != std::string_view::npos) return -1;
@@ -306,18 +327,8 @@ int Library::open_media(std::string_view rel_path) const {
     start = end + 1;
   }
   // Opened beneath the folder without following any link, and only what was
-  // opened is served: a link swapped in after a check cannot lead out. A FIFO
-  // named like a track must not block the opening thread.
-  const std::string rel(rel_path);
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  const int fd = open_beneath(folder_fd_, rel, flags);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  // opened is served: a link swapped in after a check cannot lead out.
+  return regular_only(open_beneath(folder_fd_, std::string(rel_path), kReadFlags));
 }
 
 }  // namespace server

@@ -86,6 +86,10 @@ class Library {
   // are refused. -1 when refused; the caller owns the descriptor.
   int open_media(std::string_view rel_path) const;
 
+  // `file` (a real path inside the music folder) opened for reading beneath
+  // the folder without following a link; only a regular file. -1 otherwise.
+  int open_inside(const std::filesystem::path& file) const;
+
   // True when `file` (canonical) lies inside the music folder.
   bool contains(const std::filesystem::path& file) const;
 

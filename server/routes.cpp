@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -136,15 +136,27 @@ std::string sniff_image_type(const std::string& bytes, const std::string& declar
   return declared.rfind("image/", 0) == 0 ? declared : "application/octet-stream";
 }
 
-std::optional<std::string> read_small_file(const fs::path& file, std::uintmax_t limit) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size > limit) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<size_t>(in.gcount()));
+// The content of `file` (a real path inside the music folder), opened beneath
+// the folder without following a link, so a link swapped in after the name
+// was resolved leads nowhere; nothing when it is larger than `limit`.
+std::optional<std::string> read_small_file(const Library& library, const fs::path& file,
+                                           std::uintmax_t limit) {
+  const int fd = library.open_inside(file);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &st) == 0 && static_cast<std::uintmax_t>(st.st_size) <= limit) {
+    bytes.emplace(static_cast<size_t>(st.st_size), '\0');
+    size_t have = 0;
+    while (have < bytes->size()) {
+      const ssize_t n = ::read(fd, bytes->data() + have, bytes->size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+    bytes->resize(have);
+  }
+  ::close(fd);
   return bytes;
 }
 
@@ -214,7 +226,10 @@ CatalogueRoutes::CatalogueRoutes(const Options& options, Library& library, Reque
 
 bool CatalogueRoutes::host_served(const HttpRequest& req) const {
   // Browsers always send Host; a client without one (HTTP/1.0) is no web page.
-  if (!check_host_ || req.header_count("Host") == 0) return true;
+  if (!check_host_) return true;
+  const size_t hosts = req.header_count("Host");
+  if (hosts == 0) return true;
+  if (hosts > 1) return false;
   const std::string name = host_name_of(req.header("Host"));
   if (name.empty()) return false;
   return is_loopback_name(name) || (!link_host_.empty() && equals_ignoring_case(name, link_host_));
@@ -341,7 +356,7 @@ HttpReply CatalogueRoutes::lyric(const HttpRequest& req) {
   if (!track) return json_reply(lyric_unknown_reply({base_url(req), now_ms()}));
   std::vector<LyricLine> lines;
   if (const auto file = lyric_file_of(library_, track->file)) {
-    if (const auto bytes = read_small_file(*file, kMaxLyricBytes)) {
+    if (const auto bytes = read_small_file(library_, *file, kMaxLyricBytes)) {
       lines = parse_lrc(text_file_to_utf8(*bytes));
     }
   }
@@ -394,7 +409,7 @@ HttpReply CatalogueRoutes::cover(const std::string& rid_text) {
     }
   }
   if (const auto folder = folder_cover_of(library_, track->file)) {
-    if (const auto bytes = read_small_file(*folder, kMaxCoverBytes)) {
+    if (const auto bytes = read_small_file(library_, *folder, kMaxCoverBytes)) {
       reply.content_type = sniff_image_type(*bytes, "");
       reply.body = *bytes;
       return reply;

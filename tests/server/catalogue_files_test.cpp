@@ -425,6 +425,63 @@ TEST(CatalogueLinks, ALinkSwappedInWhileServingNeverLeadsOut) {
   EXPECT_GT(served, 0);
 }
 
+// The same for the lyric and the folder's cover, which are read by the service
+// and handed on: what was checked is what is read.
+TEST(CatalogueLinks, ALinkSwappedInForALyricOrCoverNeverLeadsOut) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  make_mp3(music / "Song - Singer.mp3", {"Song", "Singer", "", 1.0, 0});
+  struct Case {
+    std::string name;     // the file beside the track
+    std::string inside;   // its own content
+    std::string outside;  // a file elsewhere, linked in now and then
+    std::string target;   // "{rid}" stands for the track's id
+  };
+  const std::vector<Case> cases = {
+      {"Song - Singer.lrc", "[00:01.00]inside line\n", "[00:01.00]OUTSIDE line\n",
+       "/newh5/singles/songinfoandlrc?musicId={rid}"},
+      {"cover.jpg", "\xFF\xD8\xFF inside picture", "\xFF\xD8\xFF OUTSIDE picture", "/cover/{rid}"},
+  };
+  for (const auto& c : cases) {
+    testing_support::write_file(music / ("." + c.name), c.inside);
+    testing_support::write_file(dir.path() / "outside" / c.name, c.outside);
+    fs::copy_file(music / ("." + c.name), music / c.name, fs::copy_options::overwrite_existing);
+  }
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  const std::string rid = std::to_string(rid_of(*client, "Song"));
+  for (const auto& c : cases) {
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      const std::string link = (music / ".l").string(), real = (music / ".r").string();
+      const std::string name = (music / c.name).string();
+      const std::string outside = (dir.path() / "outside" / c.name).string();
+      const std::string inside = (music / ("." + c.name)).string();
+      while (!done) {
+        ::symlink(outside.c_str(), link.c_str());
+        ::rename(link.c_str(), name.c_str());
+        ::link(inside.c_str(), real.c_str());
+        ::rename(real.c_str(), name.c_str());
+      }
+    });
+    std::string target = c.target;
+    target.replace(target.find("{rid}"), 5, rid);
+    int read_inside = 0, leaked = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const auto res = client->Get(target);
+      if (!res) continue;
+      const std::string body = decode_percent(res->body);
+      read_inside += body.find("inside") != std::string::npos;
+      leaked += body.find("OUTSIDE") != std::string::npos;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(leaked, 0) << c.name;
+    EXPECT_GT(read_inside, 0) << c.name;
+  }
+}
+
 // Both ways of opening beneath the folder: openat2, and the one name at a
 // time that kernels before 5.6 get.
 TEST(CatalogueOpenBeneath, NoLinkIsFollowedWhicheverWayTheFileIsOpened) {

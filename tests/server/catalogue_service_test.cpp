@@ -364,6 +364,7 @@ TEST_F(CatalogueService, ALoopbackServiceWithoutASecretAnswersOnlyLoopbackNames)
       {{}, "Host: localhost:http", "403"},
       {{}, "Host: 192.168.1.2", "403"},
       {{}, "Host: ", "403"},
+      {{}, "Host: localhost\r\nHost: rebound.example", "403"},
       {{"--base-url", "http://music.lan:8760"}, "Host: music.lan:8760", "200"},
       {{"--base-url", "http://music.lan:8760"}, "Host: other.lan:8760", "403"},
       {{"--secret", "w0rd"}, "Host: rebound.example", "200"},
