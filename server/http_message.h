@@ -18,6 +18,7 @@ struct HttpRequest {
   NameValues query;    // percent-decoded, "+" as space
   NameValues headers;
   std::string remote_addr;
+  bool has_body = false;  // a body was announced (and is never read)
 
   // The `index`-th header called `name` (any case); empty when there is none.
   std::string header(std::string_view name, size_t index = 0) const;

@@ -1,11 +1,14 @@
 #include "server/library.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "server/safe_file.h"
 #include "server/tag_reader.h"
 #include "server/text_codec.h"
 #include "text/ascii.h"
@@ -105,10 +108,14 @@ const Track* Snapshot::find(std::uint32_t rid) const {
   return it == by_rid.end() ? nullptr : &tracks[it->second];
 }
 
-Library::Library(fs::path music_folder, fs::path state_file)
+Library::Library(fs::path music_folder, fs::path state_file, std::vector<fs::path> earlier)
     : root_(std::move(music_folder)),
-      store_(std::move(state_file)),
+      store_(std::move(state_file), std::move(earlier)),
       snapshot_(std::make_shared<Snapshot>()) {}
+
+Library::~Library() {
+  if (folder_fd_ >= 0) ::close(folder_fd_);
+}
 
 bool Library::open(std::string& error, std::string& warning) {
   std::error_code ec;
@@ -118,6 +125,11 @@ bool Library::open(std::string& error, std::string& warning) {
     return false;
   }
   root_ = canonical;
+  folder_fd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd_ < 0) {
+    error = "music folder " + root_.string() + " cannot be opened";
+    return false;
+  }
   if (!store_.load(warning)) warning += "; starting a new one";
   first_index_ = store_.empty();
   std::lock_guard lock(scan_mutex_);
@@ -215,6 +227,15 @@ void Library::scan_locked() {
         store_.assign(rel, first_index_ ? st.mtime_ns / 1'000'000 : scan_ms, scan_ms);
     t.rid = record.rid;
     t.added_ms = record.added_ms;
+    // Files are served without following links: a linked track is handed
+    // out under the path of the file it names.
+    t.serve_path = rel;
+    if (it->is_symlink(ec)) {
+      std::error_code link_ec;
+      const fs::path target = fs::canonical(p, link_ec);
+      if (!link_ec) t.serve_path = target.lexically_relative(root_).generic_string();
+    }
+    ec.clear();
     if (scan_ns - st.mtime_ns < kSettleNs) unsettled.push_back({p, st.size, st.mtime_ns});
     next->tracks.push_back(std::move(t));
   }
@@ -269,27 +290,45 @@ bool Library::contains(const fs::path& file) const {
   return f != file.end();
 }
 
-std::optional<fs::path> Library::resolve_media_path(std::string_view rel_path) const {
-  if (rel_path.empty() || rel_path.find('\0') != std::string_view::npos) return std::nullopt;
-  if (!has_mp3_extension(rel_path)) return std::nullopt;
+namespace {
+
+// `fd` when it is open on a regular file; closed and -1 otherwise.
+int regular_only(int fd) {
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Non-blocking, so a FIFO in the folder cannot hold the opening thread.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+}  // namespace
+
+int Library::open_inside(const fs::path& file) const {
+  if (folder_fd_ < 0 || !contains(file)) return -1;
+  return regular_only(
+      open_beneath(folder_fd_, file.lexically_relative(root_).string(), kReadFlags));
+}
+
+int Library::open_media(std::string_view rel_path) const {
+  if (folder_fd_ < 0) return -1;
+  if (rel_path.empty() || rel_path.find('\0') != std::string_view::npos) return -1;
+  if (!has_mp3_extension(rel_path)) return -1;
   size_t start = 0;
   while (start <= rel_path.size()) {
     size_t end = rel_path.find('/', start);
     if (end == std::string_view::npos) end = rel_path.size();
     const std::string_view segment = rel_path.substr(start, end - start);
     // Empty, "." and ".." segments and hidden names never name a library file.
-    if (segment.empty() || segment[0] == '.') return std::nullopt;
+    if (segment.empty() || segment[0] == '.') return -1;
     start = end + 1;
   }
-  std::error_code ec;
-  const fs::path file = fs::canonical(root_ / fs::path(std::string(rel_path)), ec);
-  if (ec || !contains(file) || !fs::is_regular_file(file, ec)) return std::nullopt;
-  // Through a link the real file must be one the catalogue would list too.
-  if (!has_mp3_extension(file.filename().string()) ||
-      !visible_path(file.lexically_relative(root_))) {
-    return std::nullopt;
-  }
-  return file;
+  // Opened beneath the folder without following any link, and only what was
+  // opened is served: a link swapped in after a check cannot lead out.
+  return regular_only(open_beneath(folder_fd_, std::string(rel_path), kReadFlags));
 }
 
 }  // namespace server

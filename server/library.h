@@ -23,6 +23,7 @@ namespace server {
 struct Track {
   std::uint32_t rid = 0;
   std::string rel_path;        // bytes as on disk, "/"-separated, below the music folder
+  std::string serve_path;      // the same, or for a link the file it names
   std::filesystem::path file;  // absolute
   std::string name;            // UTF-8; from the tags, else from "song - singer.mp3"
   std::string artist;
@@ -46,8 +47,13 @@ struct Snapshot {
 
 class Library {
  public:
-  // `state_file` empty: ids are derived but not saved.
-  Library(std::filesystem::path music_folder, std::filesystem::path state_file);
+  // `state_file` empty: ids are derived but not saved. `earlier_state_files`:
+  // read once when `state_file` does not exist yet.
+  Library(std::filesystem::path music_folder, std::filesystem::path state_file,
+          std::vector<std::filesystem::path> earlier_state_files = {});
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
 
   // Loads the state and indexes the folder. False (with `error`) when the folder
   // is missing or not a folder. A broken state file is reported in `warning`
@@ -75,9 +81,14 @@ class Library {
   const std::filesystem::path& root() const { return root_; }
 
   // The MP3 file a URL path names, relative to the music folder (bytes as on
-  // disk): only existing, non-hidden ".mp3" files whose real location lies inside
-  // the folder, so "..", absolute paths and symbolic links leading out are refused.
-  std::optional<std::filesystem::path> resolve_media_path(std::string_view rel_path) const;
+  // disk), opened for reading: only non-hidden regular ".mp3" files reached
+  // from the folder without a symbolic link, so "..", absolute paths and links
+  // are refused. -1 when refused; the caller owns the descriptor.
+  int open_media(std::string_view rel_path) const;
+
+  // `file` (a real path inside the music folder) opened for reading beneath
+  // the folder without following a link; only a regular file. -1 otherwise.
+  int open_inside(const std::filesystem::path& file) const;
 
   // True when `file` (canonical) lies inside the music folder.
   bool contains(const std::filesystem::path& file) const;
@@ -86,6 +97,7 @@ class Library {
   void scan_locked();
 
   std::filesystem::path root_;  // canonical once opened
+  int folder_fd_ = -1;          // root_, opened once (O_PATH)
   RidStore store_;
   bool first_index_ = false;  // files found by the very first index keep their own dates
 

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "server/library.h"
 #include "server/options.h"
 #include "server/request_log.h"
+#include "server/safe_file.h"
 #include "server/service.h"
 #include "server/tag_reader.h"
 
@@ -22,15 +22,8 @@ constexpr auto kStateFlushPeriod = std::chrono::seconds(2);
 
 // Written whole or not at all, so a reader polling for the file never sees half a number.
 bool write_port_file(const std::filesystem::path& file, int port) {
-  const std::filesystem::path temp = file.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << port << "\n";
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  return !ec;
+  std::string error;
+  return server::replace_file(file, std::to_string(port) + "\n", error);
 }
 
 // Periodic work beside the server: state flushes and full rescans.
@@ -108,9 +101,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   server::install_tag_text_handlers();
-  if (options.state.empty()) options.state = server::default_state_file(options.music);
+  std::vector<std::filesystem::path> earlier_state;
+  if (options.state.empty()) {
+    options.state = server::default_state_file(options.music);
+    earlier_state = server::earlier_state_files(options.music);
+  }
 
-  server::Library library(options.music, options.state);
+  server::Library library(options.music, options.state, earlier_state);
   std::string warning;
   if (!library.open(error, warning)) {
     log.note("cannot start: " + error);

@@ -139,9 +139,8 @@ std::string usage_text() {
          "  --key FILE          PEM private key\n"
          "  --base-url URL      scheme, host and port to put in links (default: from the\n"
          "                      request's Host header)\n"
-         "  --state FILE        where track ids and play counts are kept (default:\n"
-         "                      DIR/.tunewell-catalogue.json, or the cache folder when DIR\n"
-         "                      is read-only)\n"
+         "  --state FILE        where track ids and play counts are kept (default: a file\n"
+         "                      named after DIR in $XDG_STATE_HOME/tunewell-catalogue)\n"
          "  --log FILE          append the request log to FILE (default: standard error)\n"
          "  --port-file FILE    write the port to FILE once listening\n"
          "  --rescan SECONDS    full rescan period (default 30; 0: only on folder changes)\n"
@@ -160,20 +159,34 @@ std::string usage_text() {
          "  --help, --version\n";
 }
 
-std::filesystem::path default_state_file(const std::filesystem::path& music) {
-  if (::access(music.c_str(), W_OK) == 0) return music / ".tunewell-catalogue.json";
-  std::filesystem::path cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
-    cache = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    cache = std::filesystem::path(home) / ".cache";
-  } else {
-    cache = std::filesystem::temp_directory_path();
+namespace {
+
+std::filesystem::path xdg_folder(const char* variable, const char* fallback_below_home) {
+  if (const char* xdg = std::getenv(variable); xdg && *xdg && xdg[0] == '/') return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / fallback_below_home;
   }
+  return std::filesystem::temp_directory_path();
+}
+
+// The music folder's name with a number derived from its whole path, so two
+// folders of one name keep apart.
+std::string state_name_of(const std::filesystem::path& music) {
   std::error_code ec;
   const auto absolute = std::filesystem::weakly_canonical(music, ec);
   const auto tag = std::to_string(std::hash<std::string>{}(absolute.string()) % 1000000007u);
-  return cache / "tunewell-catalogue" / (absolute.filename().string() + "-" + tag + ".json");
+  return absolute.filename().string() + "-" + tag + ".json";
+}
+
+}  // namespace
+
+std::filesystem::path default_state_file(const std::filesystem::path& music) {
+  return xdg_folder("XDG_STATE_HOME", ".local/state") / "tunewell-catalogue" / state_name_of(music);
+}
+
+std::vector<std::filesystem::path> earlier_state_files(const std::filesystem::path& music) {
+  return {music / ".tunewell-catalogue.json",
+          xdg_folder("XDG_CACHE_HOME", ".cache") / "tunewell-catalogue" / state_name_of(music)};
 }
 
 }  // namespace server

@@ -2,6 +2,7 @@
 // The command line of tunewell-catalogue.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -30,9 +31,13 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
 
 std::string usage_text();
 
-// Where the state lives without --state: beside the music, as
-// ".tunewell-catalogue.json" in the music folder when it is writable, else
-// under the user's cache folder, named after the music folder.
+// Where the state lives without --state: under $XDG_STATE_HOME (or
+// ~/.local/state) in "tunewell-catalogue", named after the music folder.
 std::filesystem::path default_state_file(const std::filesystem::path& music);
+
+// Where earlier versions kept it without --state (in the music folder, or
+// under the cache folder when the music folder was read-only); the first of
+// them that exists is read once when the default file does not exist yet.
+std::vector<std::filesystem::path> earlier_state_files(const std::filesystem::path& music);
 
 }  // namespace server

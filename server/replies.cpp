@@ -103,7 +103,7 @@ json chart_item(const Track& t, const ReplyContext& ctx) {
 }  // namespace
 
 std::string track_url(const Track& track, const std::string& base_url) {
-  return base_url + "/music/" + percent_encode_path(track.rel_path);
+  return base_url + "/music/" + percent_encode_path(track.serve_path);
 }
 
 std::string cover_url(const Track& track, const std::string& base_url) {

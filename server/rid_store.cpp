@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <vector>
 
+#include "server/safe_file.h"
 #include "server/text_codec.h"
 
 namespace server {
@@ -81,26 +80,33 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-RidStore::RidStore(std::filesystem::path file) : file_(std::move(file)) {}
+RidStore::RidStore(std::filesystem::path file, std::vector<std::filesystem::path> earlier)
+    : file_(std::move(file)), earlier_(std::move(earlier)) {}
 
 bool RidStore::load(std::string& error) {
   std::lock_guard lock(mutex_);
   records_.clear();
   used_.clear();
   if (file_.empty()) return true;
-  std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) return true;
-  std::ifstream in(file_, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    error = "cannot read " + file_.string();
+  FileText text = read_regular_file(file_, kMaxStateBytes, true);
+  std::filesystem::path from = file_;
+  // An earlier version's file is read once: the next save goes to file_.
+  // Those lay where others may write, so a link there is not followed.
+  for (size_t i = 0; text.outcome == FileText::kMissing && i < earlier_.size(); ++i) {
+    text = read_regular_file(earlier_[i], kMaxStateBytes, false);
+    from = earlier_[i];
+    if (text.outcome == FileText::kRead) dirty_ = true;
+  }
+  if (text.outcome == FileText::kMissing) return true;
+  if (text.outcome == FileText::kRefused) {
+    error = text.error;
     return false;
   }
-  const auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+  const auto doc = nlohmann::json::parse(text.text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("tracks") ||
       !doc["tracks"].is_array()) {
-    error = file_.string() + " is not a catalogue state file";
+    error = from.string() + " is not a catalogue state file";
+    dirty_ = false;
     return false;
   }
   // Values of the wrong type or out of range are dropped one by one, so a
@@ -194,21 +200,7 @@ bool RidStore::save_if_dirty(std::string& error) {
   }
   std::error_code ec;
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-  const auto temp = std::filesystem::path(file_.string() + ".tmp");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      error = "cannot write " + temp.string();
-      std::lock_guard lock(mutex_);
-      dirty_ = true;
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, file_, ec);
-  if (ec) {
-    error = "cannot replace " + file_.string() + ": " + ec.message();
+  if (!replace_file(file_, text, error)) {
     std::lock_guard lock(mutex_);
     dirty_ = true;
     return false;

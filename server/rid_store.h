@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace server {
 
@@ -22,11 +23,16 @@ struct TrackRecord {
 
 class RidStore {
  public:
-  // `file` empty: nothing is read or written.
-  explicit RidStore(std::filesystem::path file);
+  // The longest state file read; far more than a large library needs.
+  static constexpr size_t kMaxStateBytes = 64u << 20;
 
-  // Reads the file. A missing file is an empty store; an unreadable or broken
-  // one gives false with `error` set and leaves the store empty.
+  // `file` empty: nothing is read or written. `earlier`: where the state may
+  // still lie from an earlier version, read when `file` does not exist.
+  explicit RidStore(std::filesystem::path file, std::vector<std::filesystem::path> earlier = {});
+
+  // Reads the file (a regular file of at most kMaxStateBytes). A missing file
+  // is an empty store; an unreadable, oversized or broken one gives false with
+  // `error` set and leaves the store empty.
   bool load(std::string& error);
   bool empty() const;
   const std::filesystem::path& file() const { return file_; }
@@ -45,6 +51,7 @@ class RidStore {
 
  private:
   std::filesystem::path file_;
+  std::vector<std::filesystem::path> earlier_;
   mutable std::mutex mutex_;
   std::mutex save_mutex_;  // one writer of the file at a time
   std::unordered_map<std::string, TrackRecord> records_;

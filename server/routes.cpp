@@ -1,13 +1,15 @@
 #include "server/routes.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -89,6 +91,41 @@ bool safe_host(const std::string& host) {
   });
 }
 
+// The name part of a Host value ("name", "name:port", "[v6]:port"); empty when
+// the port is not a number.
+std::string host_name_of(std::string_view host) {
+  std::string_view name = host, port;
+  if (!host.empty() && host[0] == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string_view::npos) return {};
+    name = host.substr(0, close + 1);
+    port = host.substr(close + 1);
+  } else if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+    name = host.substr(0, colon);
+    port = host.substr(colon);
+  }
+  if (!port.empty()) {
+    if (port.size() < 2 || port.size() > 6 || port[0] != ':' ||
+        port.find_first_not_of("0123456789", 1) != std::string_view::npos) {
+      return {};
+    }
+  }
+  return std::string(name);
+}
+
+// "localhost", an IPv4 address in 127/8 or the IPv6 loopback, bracketed or not.
+bool is_loopback_name(const std::string& name) {
+  if (equals_ignoring_case(name, "localhost")) return true;
+  std::string bare = name;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') {
+    bare = bare.substr(1, bare.size() - 2);
+  }
+  in_addr v4{};
+  if (inet_pton(AF_INET, bare.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, bare.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 std::string sniff_image_type(const std::string& bytes, const std::string& declared) {
   if (bytes.rfind("\xFF\xD8\xFF", 0) == 0) return "image/jpeg";
   if (bytes.rfind("\x89PNG", 0) == 0) return "image/png";
@@ -99,15 +136,27 @@ std::string sniff_image_type(const std::string& bytes, const std::string& declar
   return declared.rfind("image/", 0) == 0 ? declared : "application/octet-stream";
 }
 
-std::optional<std::string> read_small_file(const fs::path& file, std::uintmax_t limit) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size > limit) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<size_t>(in.gcount()));
+// The content of `file` (a real path inside the music folder), opened beneath
+// the folder without following a link, so a link swapped in after the name
+// was resolved leads nowhere; nothing when it is larger than `limit`.
+std::optional<std::string> read_small_file(const Library& library, const fs::path& file,
+                                           std::uintmax_t limit) {
+  const int fd = library.open_inside(file);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &st) == 0 && static_cast<std::uintmax_t>(st.st_size) <= limit) {
+    bytes.emplace(static_cast<size_t>(st.st_size), '\0');
+    size_t have = 0;
+    while (have < bytes->size()) {
+      const ssize_t n = ::read(fd, bytes->data() + have, bytes->size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+    bytes->resize(have);
+  }
+  ::close(fd);
   return bytes;
 }
 
@@ -136,7 +185,8 @@ std::optional<fs::path> named_file_in(const Library& library, const fs::path& fo
 std::optional<fs::path> lyric_file_of(const Library& library, const fs::path& track) {
   fs::path exact = track;
   exact.replace_extension(".lrc");
-  return named_file_in(library, track.parent_path(), {text::ascii_lowercase(exact.filename().string())});
+  return named_file_in(library, track.parent_path(),
+                       {text::ascii_lowercase(exact.filename().string())});
 }
 
 // A picture file that names itself the cover of everything in its folder.
@@ -162,7 +212,28 @@ HttpReply status_reply(int status) {
 }  // namespace
 
 CatalogueRoutes::CatalogueRoutes(const Options& options, Library& library, RequestLog& log)
-    : options_(options), library_(library), log_(log) {}
+    : options_(options), library_(library), log_(log) {
+  // A web page whose name the attacker points at 127.0.0.1 reaches a loopback
+  // service from the user's own browser, with its own name in Host. Without a
+  // secret, a loopback service answers only to loopback names (and the name
+  // it was told to put in links).
+  check_host_ = options_.secret.empty() && is_loopback_name(options_.host);
+  if (check_host_ && !options_.base_url.empty()) {
+    const std::string rest = options_.base_url.substr(options_.base_url.find("://") + 3);
+    link_host_ = host_name_of(rest.substr(0, rest.find('/')));
+  }
+}
+
+bool CatalogueRoutes::host_served(const HttpRequest& req) const {
+  // Browsers always send Host; a client without one (HTTP/1.0) is no web page.
+  if (!check_host_) return true;
+  const size_t hosts = req.header_count("Host");
+  if (hosts == 0) return true;
+  if (hosts > 1) return false;
+  const std::string name = host_name_of(req.header("Host"));
+  if (name.empty()) return false;
+  return is_loopback_name(name) || (!link_host_.empty() && equals_ignoring_case(name, link_host_));
+}
 
 std::string CatalogueRoutes::base_url(const HttpRequest& req) const {
   const std::string prefix = options_.secret.empty() ? "" : "/" + options_.secret;
@@ -193,9 +264,13 @@ HttpReply CatalogueRoutes::handle(const HttpRequest& req) {
     }
     if (path.empty()) {
       reply = status_reply(404);
+    } else if (!host_served(req)) {
+      reply = status_reply(403);
     } else if (req.method != "GET" && req.method != "HEAD") {
       reply = status_reply(405);
       reply.headers.emplace_back("Allow", "GET, HEAD");
+    } else if (req.has_body) {
+      reply = status_reply(413);
     } else {
       reply = route(req, path);
     }
@@ -281,7 +356,7 @@ HttpReply CatalogueRoutes::lyric(const HttpRequest& req) {
   if (!track) return json_reply(lyric_unknown_reply({base_url(req), now_ms()}));
   std::vector<LyricLine> lines;
   if (const auto file = lyric_file_of(library_, track->file)) {
-    if (const auto bytes = read_small_file(*file, kMaxLyricBytes)) {
+    if (const auto bytes = read_small_file(library_, *file, kMaxLyricBytes)) {
       lines = parse_lrc(text_file_to_utf8(*bytes));
     }
   }
@@ -289,9 +364,7 @@ HttpReply CatalogueRoutes::lyric(const HttpRequest& req) {
 }
 
 HttpReply CatalogueRoutes::media(const HttpRequest& req, const std::string& rel_path) {
-  const auto file = library_.resolve_media_path(rel_path);
-  if (!file) return status_reply(404);
-  const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = library_.open_media(rel_path);
   if (fd < 0) return status_reply(404);
   HttpReply reply;
   reply.file_fd = fd;
@@ -336,7 +409,7 @@ HttpReply CatalogueRoutes::cover(const std::string& rid_text) {
     }
   }
   if (const auto folder = folder_cover_of(library_, track->file)) {
-    if (const auto bytes = read_small_file(*folder, kMaxCoverBytes)) {
+    if (const auto bytes = read_small_file(library_, *folder, kMaxCoverBytes)) {
       reply.content_type = sniff_image_type(*bytes, "");
       reply.body = *bytes;
       return reply;

@@ -24,6 +24,7 @@ class CatalogueRoutes {
 
  private:
   HttpReply route(const HttpRequest& request, const std::string& path);
+  bool host_served(const HttpRequest& request) const;
   std::string base_url(const HttpRequest& request) const;
   HttpReply search(const HttpRequest& request);
   HttpReply link(const HttpRequest& request);
@@ -37,6 +38,8 @@ class CatalogueRoutes {
   Library& library_;
   RequestLog& log_;
   int port_ = 0;
+  bool check_host_ = false;
+  std::string link_host_;  // the host of --base-url, when the Host header is checked
 };
 
 }  // namespace server

@@ -9,15 +9,22 @@
 namespace server {
 namespace {
 
+// Every word costs a pass over the whole library, so a hostile key of
+// thousands of words could hold a service thread for seconds: a key is read
+// up to these limits, which no title needs.
+constexpr size_t kMaxKeyWords = 8;
+
 std::vector<std::string> words_of(const std::string& folded) {
   std::vector<std::string> words;
   size_t pos = 0;
-  while (pos < folded.size()) {
+  while (pos < folded.size() && words.size() < kMaxKeyWords) {
     const size_t start = folded.find_first_not_of(" \t", pos);
     if (start == std::string::npos) break;
     size_t end = folded.find_first_of(" \t", start);
     if (end == std::string::npos) end = folded.size();
-    words.push_back(folded.substr(start, end - start));
+    std::string word = folded.substr(start, end - start);
+    // A repeated word narrows nothing.
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
     pos = end;
   }
   return words;
@@ -30,8 +37,16 @@ bool by_name(const Track* a, const Track* b) {
 
 }  // namespace
 
+std::string_view bounded_key(std::string_view key) {
+  if (key.size() <= kMaxKeyBytes) return key;
+  size_t end = kMaxKeyBytes;
+  // Cut before a UTF-8 continuation byte, never inside a character.
+  while (end > 0 && (static_cast<unsigned char>(key[end]) & 0xC0) == 0x80) --end;
+  return key.substr(0, end);
+}
+
 std::vector<const Track*> find_tracks(const Snapshot& library, std::string_view key) {
-  const std::string folded = fold_for_match(key);
+  const std::string folded = fold_for_match(bounded_key(key));
   const std::vector<std::string> words = words_of(folded);
   std::vector<std::pair<int, const Track*>> hits;
   for (const Track& t : library.tracks) {

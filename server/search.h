@@ -10,8 +10,15 @@
 
 namespace server {
 
+// The longest search key read, in bytes; longer keys are cut at a character.
+constexpr size_t kMaxKeyBytes = 256;
+
+// `key` cut to kMaxKeyBytes without splitting a UTF-8 character.
+std::string_view bounded_key(std::string_view key);
+
 // Tracks whose song name, singer or album contain `key`, ignoring case. A key of
-// several words matches when every word is found in one of the three. Order:
+// several words matches when every word is found in one of the three; only the
+// first eight different words (within kMaxKeyBytes) count. Order:
 // name matches first, then singer matches, then album matches; within each, by
 // name, singer and id, so pages of one query never overlap. An empty (or blank)
 // key matches every track.

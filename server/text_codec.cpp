@@ -109,6 +109,21 @@ std::string printable_for_log(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     const size_t n = text::decode_utf8(bytes, i, cp);
+    // C1 controls act on terminals as C0 ones do (U+009B starts a sequence),
+    // and the bidi overrides make a line read otherwise than it is written.
+    const bool hidden_control =
+        n > 1 && ((cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
+                  (cp >= 0x2066 && cp <= 0x2069));
+    if (hidden_control) {
+      for (size_t k = 0; k < n; ++k) {
+        const auto byte = static_cast<unsigned char>(bytes[i + k]);
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 0x0F];
+      }
+      i += n;
+      continue;
+    }
     if (n == 0 || b < 0x20 || b == 0x7F || b == '\\') {
       out += "\\x";
       out += hex[b >> 4];

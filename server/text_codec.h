@@ -35,8 +35,9 @@ std::string fold_for_match(std::string_view utf8);
 // and "/", for putting a relative file path into a URL.
 std::string percent_encode_path(std::string_view bytes);
 
-// Escapes control characters and bytes that are not valid UTF-8 as \xNN, so a
-// hostile request cannot forge or break lines of the request log.
+// Escapes control characters (C0, DEL and C1), the bidi overrides and isolates,
+// and bytes that are not valid UTF-8 as \xNN (each byte), so a hostile request
+// cannot forge, break or disguise lines of the request log.
 std::string printable_for_log(std::string_view bytes);
 
 }  // namespace server

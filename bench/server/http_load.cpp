@@ -94,11 +94,11 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; slow > 0 && i < 8; ++i) {
       const int fd = connect_from("127.4.0." + std::to_string(i + 1), port);
-      const std::string request = "GET " + paths[0] + " HTTP/1.1\r\nHost: x\r\n\r\n";
+      const std::string request = "GET " + paths[0] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
       if (fd >= 0) send(fd, request.data(), request.size(), MSG_NOSIGNAL);
       quiet.push_back(fd);
     }
-    const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
     for (size_t at = 0; !done; ++at) {
       for (int& fd : fds) {
         if (fd < 0) continue;

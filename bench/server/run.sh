@@ -3,8 +3,10 @@
 # 200 concurrent clients, 20,000 requests (search replies, then the MP3 files),
 # each run again with 100 clients trickling a header byte every 3 s, 100 silent
 # ones and 8 that never read their reply. The
-# catalogue's resident memory before and after. Then the cost of a request on a
-# library of 20,000 tracks in 500 folders.
+# catalogue's resident memory before and after. Then whole requests timed while
+# 2,000 connections a second connect and close and 64 slow ones stay, from each
+# of 127.0.0.1-127.0.0.4. Then the cost of a request on a library of 20,000
+# tracks in 500 folders.
 #
 #   bench/server/run.sh [BUILD_DIR] [CATALOGUE_BINARY]
 set -euo pipefail
@@ -17,8 +19,9 @@ if [[ "$(dpkg-query -W -f='${Status}' lighttpd 2>/dev/null || true)" != "install
   [[ $(id -u) -eq 0 ]] || sudo=(sudo)
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lighttpd
 fi
-cmake --build "$build" --target http_load tunewell-catalogue >/dev/null
+cmake --build "$build" --target http_load slot_flood tunewell-catalogue >/dev/null
 load=$build/bench/server/http_load
+flood=$build/bench/server/slot_flood
 
 work=$(mktemp -d)
 catalogue_pid=
@@ -80,6 +83,10 @@ for slow in 0 100; do
   "$load" "$lport" 200 20000 "$slow" "${files[@]}" || true
 done
 echo "catalogue RSS after: $(rss)"
+
+echo "== connection slots under a flood (10 s)"
+"$flood" "$port" 10 500 64 '/api/music/list?key=song%201&pageNo=1&pageSize=30' || true
+echo "catalogue RSS: $(rss)"
 
 # The cost of a request on a large library: 20,000 tracks in 500 folders
 # (hard links to the same 40 files), the index page, which does nothing but

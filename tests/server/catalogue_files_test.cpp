@@ -3,12 +3,18 @@
 // malformed requests, the request log, and https.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <thread>
 
 #include "catalogue_harness.h"
 #include "server/placeholder_cover.h"
+#include "server/safe_file.h"
 #include "support/temp_dir.h"
 
 namespace catalogue_test {
@@ -173,7 +179,7 @@ TEST_F(CatalogueFiles, RefusesEverythingOutsideTheFolderAndAnythingButMp3s) {
   for (const std::string& line : std::vector<std::string>{"GET /music/../secret.mp3 HTTP/1.1",
                                                           "GET /music/../../etc/passwd HTTP/1.1"}) {
     const auto reply =
-        raw_exchange(catalogue_->port(), line + "\r\nHost: x\r\nConnection: close\r\n\r\n");
+        raw_exchange(catalogue_->port(), line + "\r\nHost: localhost\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 404", 0), 0u) << line << ": " << reply.substr(0, 80);
   }
   EXPECT_EQ(rid_of(*client_, "Secret"), 0u) << "a link leading out is not indexed either";
@@ -255,7 +261,8 @@ TEST_F(CatalogueFiles, SurvivesMalformedRequestsAndLogsEachRequestOnce) {
   const std::vector<std::string> junk = {
       "GARBAGE\r\n\r\n",
       "GET\r\n\r\n",
-      "GET /api/music/list?key=%ZZ%&pageNo=%%% HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "GET /api/music/list?key=%ZZ%&pageNo=%%% HTTP/1.1\r\nHost: localhost\r\nConnection: "
+      "close\r\n\r\n",
       "GET /newh5/singles/songinfoandlrc?musicId=%00 HTTP/1.1\r\nConnection: close\r\n\r\n",
       "GET /music/" + std::string(20000, 'a') + ".mp3 HTTP/1.1\r\n\r\n",
       "GET / HTTP/1.1\r\nX: " + std::string(100000, 'x') + "\r\n\r\n",
@@ -311,6 +318,232 @@ TEST_F(CatalogueFiles, SurvivesMalformedRequestsAndLogsEachRequestOnce) {
   log = catalogue_->log();
   EXPECT_NE(log.find("key=\\x1b[2J\\x7f"), std::string::npos) << log;
   EXPECT_EQ(log.find('\x1b'), std::string::npos);
+}
+
+TEST_F(CatalogueFiles, TheLogEscapesCharactersThatDisguiseALine) {
+  struct Case {
+    std::string raw;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"\xC2\x9B"
+       "2J",
+       "\\xc2\\x9b2J"},  // CSI, a C1 control
+      {"\xC2\x85", "\\xc2\\x85"},
+      {"a\xE2\x80\xAE"
+       "gpj.exe",
+       "a\\xe2\\x80\\xaegpj.exe"},  // right-to-left override
+      {"\xE2\x80\xAA", "\\xe2\\x80\\xaa"},
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},          // isolates
+      {"\xC2\xA0\xE2\x80\x8F\xE5\xA4\x9C", "\xC2\xA0\xE2\x80\x8F\xE5\xA4\x9C"},  // kept as they are
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string marker = "escape-" + std::to_string(i) + "-";
+    raw_exchange(catalogue_->port(),
+                 "GET /api/music/list?key=" + marker + cases[i].raw +
+                     " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(catalogue_->wait_for_log(marker));
+    const std::string log = catalogue_->log();
+    EXPECT_NE(log.find(marker + cases[i].logged + " "), std::string::npos)
+        << cases[i].logged << " in\n"
+        << log;
+    if (cases[i].raw != cases[i].logged) {
+      EXPECT_EQ(log.find(cases[i].raw), std::string::npos);
+    }
+  }
+}
+
+// A file cut short while it is served can never give the length its headers
+// promised; the client must learn at once, not after the idle time-out.
+TEST(CatalogueTruncation, AFileCutShortWhileServedEndsTheConnectionAtOnce) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  fs::create_directories(music);
+  {
+    std::ofstream big(music / "big.mp3", std::ios::binary);
+    big.seekp(16 << 20);
+    big.put(0);
+  }
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+  RawClient client(catalogue.port());
+  ASSERT_TRUE(client.send("GET /music/big.mp3 HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  // Only the head and what is at hand: most of the file is still to come.
+  std::string reply;
+  const auto asked = std::chrono::steady_clock::now();
+  while (reply.find("\r\n\r\n") == std::string::npos) {
+    ASSERT_FALSE(client.read_until_closed(reply, 20)) << reply;
+    ASSERT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+  }
+  fs::resize_file(music / "big.mp3", 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(client.read_until_closed(reply, 20000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(reply.size(), size_t{16} << 20);
+  // The log tells how much went out, not the length first promised.
+  ASSERT_TRUE(catalogue.wait_for_log("GET /music/big.mp3 200"));
+  const std::string log = catalogue.log();
+  EXPECT_EQ(log.find("GET /music/big.mp3 200 16777217 "), std::string::npos) << log;
+}
+
+// The file served is the one opened beneath the folder without following a
+// link, never one reopened by name after a check a swap can outrun.
+TEST(CatalogueLinks, ALinkSwappedInWhileServingNeverLeadsOut) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  const std::string secret(4096, 'S');
+  const std::string open_text(4096, 'P');
+  testing_support::write_file(dir.path() / "outside" / "secret.mp3", secret);
+  testing_support::write_file(music / ".public.mp3", open_text);
+  fs::copy_file(music / ".public.mp3", music / "swap.mp3");
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string link = (music / ".l").string(), real = (music / ".r").string();
+    const std::string target = (music / "swap.mp3").string();
+    const std::string outside = (dir.path() / "outside" / "secret.mp3").string();
+    while (!done) {
+      ::symlink(outside.c_str(), link.c_str());
+      ::rename(link.c_str(), target.c_str());
+      ::link((music / ".public.mp3").c_str(), real.c_str());
+      ::rename(real.c_str(), target.c_str());
+    }
+  });
+  auto client = catalogue.client();
+  int served = 0, leaked = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const auto res = client->Get("/music/swap.mp3");
+    if (!res) continue;
+    served += res->status == 200 && res->body == open_text;
+    leaked += res->body.find("SSSS") != std::string::npos;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(leaked, 0) << "replies with the file outside the folder";
+  EXPECT_GT(served, 0);
+}
+
+// The same for the lyric and the folder's cover, which are read by the service
+// and handed on: what was checked is what is read.
+TEST(CatalogueLinks, ALinkSwappedInForALyricOrCoverNeverLeadsOut) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  make_mp3(music / "Song - Singer.mp3", {"Song", "Singer", "", 1.0, 0});
+  struct Case {
+    std::string name;     // the file beside the track
+    std::string inside;   // its own content
+    std::string outside;  // a file elsewhere, linked in now and then
+    std::string target;   // "{rid}" stands for the track's id
+  };
+  const std::vector<Case> cases = {
+      {"Song - Singer.lrc", "[00:01.00]inside line\n", "[00:01.00]OUTSIDE line\n",
+       "/newh5/singles/songinfoandlrc?musicId={rid}"},
+      {"cover.jpg", "\xFF\xD8\xFF inside picture", "\xFF\xD8\xFF OUTSIDE picture", "/cover/{rid}"},
+  };
+  for (const auto& c : cases) {
+    testing_support::write_file(music / ("." + c.name), c.inside);
+    testing_support::write_file(dir.path() / "outside" / c.name, c.outside);
+    fs::copy_file(music / ("." + c.name), music / c.name, fs::copy_options::overwrite_existing);
+  }
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  const std::string rid = std::to_string(rid_of(*client, "Song"));
+  for (const auto& c : cases) {
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      const std::string link = (music / ".l").string(), real = (music / ".r").string();
+      const std::string name = (music / c.name).string();
+      const std::string outside = (dir.path() / "outside" / c.name).string();
+      const std::string inside = (music / ("." + c.name)).string();
+      while (!done) {
+        ::symlink(outside.c_str(), link.c_str());
+        ::rename(link.c_str(), name.c_str());
+        ::link(inside.c_str(), real.c_str());
+        ::rename(real.c_str(), name.c_str());
+      }
+    });
+    std::string target = c.target;
+    target.replace(target.find("{rid}"), 5, rid);
+    int read_inside = 0, leaked = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const auto res = client->Get(target);
+      if (!res) continue;
+      const std::string body = decode_percent(res->body);
+      read_inside += body.find("inside") != std::string::npos;
+      leaked += body.find("OUTSIDE") != std::string::npos;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(leaked, 0) << c.name;
+    EXPECT_GT(read_inside, 0) << c.name;
+  }
+}
+
+// Both ways of opening beneath the folder: openat2, and the one name at a
+// time that kernels before 5.6 get.
+TEST(CatalogueOpenBeneath, NoLinkIsFollowedWhicheverWayTheFileIsOpened) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  testing_support::write_file(music / "a" / "b.mp3", "inside");
+  testing_support::write_file(dir.path() / "outside" / "b.mp3", "outside");
+  fs::create_symlink("a/b.mp3", music / "file-link.mp3");
+  fs::create_symlink("a", music / "folder-link");
+  fs::create_symlink(dir.path() / "outside", music / "out");
+  const int folder = ::open(music.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  struct Case {
+    std::string rel;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"a/b.mp3", true},        {"file-link.mp3", false},    {"folder-link/b.mp3", false},
+      {"out/b.mp3", false},     {"../outside/b.mp3", false}, {"a/../a/b.mp3", false},
+      {"./a/b.mp3", false},     {"a//b.mp3", false},         {"/etc/passwd", false},
+      {"a/missing.mp3", false},
+  };
+  for (const bool one_name_at_a_time : {false, true}) {
+    for (const auto& c : cases) {
+      const int fd = server::open_beneath(folder, c.rel, O_RDONLY | O_CLOEXEC, one_name_at_a_time);
+      EXPECT_EQ(fd >= 0, c.opens) << c.rel << (one_name_at_a_time ? " by names" : " at once");
+      if (fd >= 0) {
+        char text[16] = {};
+        EXPECT_EQ(::read(fd, text, sizeof text), 6);
+        EXPECT_STREQ(text, "inside");
+        ::close(fd);
+      }
+    }
+  }
+  ::close(folder);
+}
+
+TEST(CatalogueLinks, ALinkedTrackInsideIsHandedOutAsTheFileItNames) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  make_mp3(music / "real" / "Linked - Singer.mp3", {"Linked", "Singer", "", 1.0, 0});
+  fs::create_directories(music / "links");
+  fs::create_symlink("../real/Linked - Singer.mp3", music / "links" / "relative.mp3");
+  fs::create_symlink(music / "real" / "Linked - Singer.mp3", music / "links" / "absolute.mp3");
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  const std::string bytes = testing_support::read_file(music / "real" / "Linked - Singer.mp3");
+  const auto found = search(*client, "Linked");
+  EXPECT_EQ(found.size(), 3u);
+  for (const auto& track : found) {
+    const auto rid = std::to_string(track["rid"].get<std::uint32_t>());
+    const std::string link = get_json(*client, "/api/music/link?rid=" + rid).value("data", "");
+    ASSERT_EQ(link.rfind(catalogue.base() + "/music/real/", 0), 0u) << link;
+    const auto file = client->Get(link.substr(catalogue.base().size()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200) << link;
+    EXPECT_EQ(file->body, bytes) << link;
+  }
+  const auto direct = client->Get("/music/links/relative.mp3");
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->status, 404) << "a link itself is never opened";
 }
 
 TEST(CatalogueHttps, ServesOverTlsWithACertificateAndKey) {

@@ -69,6 +69,14 @@ Catalogue::Catalogue(const fs::path& music, const fs::path& work,
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The default state goes below the work folder, never into the home folder.
+  std::vector<std::string> env_text = {"XDG_STATE_HOME=" + state_home(work).string()};
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("XDG_STATE_HOME=", 0) != 0) env_text.emplace_back(*e);
+  }
+  std::vector<char*> env;
+  for (auto& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
 
   // The service must not outlive a test that fails or is killed by its time-out
   // (it would hold the test runner's output pipe): it dies with this process,
@@ -83,7 +91,7 @@ Catalogue::Catalogue(const fs::path& music, const fs::path& work,
       dup2(err, 1);
       dup2(err, 2);
     }
-    execve(argv[0], argv.data(), environ);
+    execve(argv[0], argv.data(), env.data());
     _exit(127);
   }
   if (err >= 0) close(err);
@@ -143,6 +151,19 @@ int Catalogue::stop() {
 
 std::string Catalogue::log() const {
   return read_all(log_file_) + read_all(stderr_file_);
+}
+
+bool Catalogue::wait_for_log(const std::string& text, int timeout_ms) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (log().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+fs::path Catalogue::state_home(const fs::path& work) {
+  return work / "state-home";
 }
 
 int run_catalogue_to_end(const std::vector<std::string>& args, std::string& output) {

@@ -52,6 +52,10 @@ class Catalogue {
   int stop();
   // Everything the service has logged so far.
   std::string log() const;
+  // XDG_STATE_HOME of a service started with `work`.
+  static fs::path state_home(const fs::path& work);
+  // Waits until the log holds `text`; false when `timeout_ms` passes first.
+  bool wait_for_log(const std::string& text, int timeout_ms = 10000) const;
 
  private:
   fs::path log_file_;

@@ -2,7 +2,11 @@
 // links, and files added, removed or rewritten while the service runs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -12,6 +16,17 @@
 
 namespace catalogue_test {
 namespace {
+
+// The state files in the service's default place.
+std::vector<fs::path> state_files(const fs::path& work) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& entry :
+       fs::directory_iterator(Catalogue::state_home(work) / "tunewell-catalogue", ec)) {
+    found.push_back(entry.path());
+  }
+  return found;
+}
 
 class CatalogueLibrary : public testing::Test {
  protected:
@@ -35,8 +50,9 @@ TEST_F(CatalogueLibrary, IdsSurviveRestartsRemovalsAndReturns) {
     EXPECT_EQ(std::set<std::uint32_t>({alpha, bravo, charlie, 0}).size(), 4u);
     EXPECT_EQ(catalogue.stop(), 0);
   }
-  EXPECT_TRUE(fs::exists(music_ / ".tunewell-catalogue.json"))
-      << "the state lives beside the music";
+  EXPECT_FALSE(fs::exists(music_ / ".tunewell-catalogue.json"))
+      << "the state no longer lives beside the music";
+  EXPECT_EQ(state_files(work_).size(), 1u) << "but in the state folder";
 
   fs::remove(music_ / "b.mp3");
   make_mp3(music_ / "0.mp3", {"Zero", "Singer", "", 1.0, 6});  // sorts before every other file
@@ -191,6 +207,94 @@ TEST_F(CatalogueLibrary, PicksUpTagsRewrittenInPlace) {
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(rid_of(*client, "Before"), 0u);
+}
+
+TEST_F(CatalogueLibrary, TheStateOfAnEarlierVersionInTheMusicFolderIsReadOnce) {
+  make_mp3(music_ / "a.mp3", {"Alpha", "Singer", "", 1.0, 0});
+  const auto earlier = [](int rid) {
+    return R"({"format":1,"tracks":[{"path":"a.mp3","rid":)" + std::to_string(rid) +
+           R"(,"added":1,"plays":0}]})";
+  };
+  testing_support::write_file(music_ / ".tunewell-catalogue.json", earlier(4242424));
+  {
+    Catalogue catalogue(music_, work_);
+    ASSERT_TRUE(catalogue.running());
+    auto client = catalogue.client();
+    EXPECT_EQ(rid_of(*client, "Alpha"), 4242424u) << "the id kept by the earlier version";
+    EXPECT_EQ(catalogue.stop(), 0);
+  }
+  ASSERT_EQ(state_files(work_).size(), 1u);
+  EXPECT_NE(testing_support::read_file(state_files(work_)[0]).find("4242424"), std::string::npos);
+  // From now on the state folder's file counts, not the music folder's.
+  testing_support::write_file(music_ / ".tunewell-catalogue.json", earlier(5353535));
+  Catalogue catalogue(music_, work_);
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  EXPECT_EQ(rid_of(*client, "Alpha"), 4242424u);
+}
+
+TEST_F(CatalogueLibrary, AStateThatIsNoRegularFileOrTooLargeIsNotRead) {
+  make_mp3(music_ / "a.mp3", {"Alpha", "Singer", "", 1.0, 0});
+  const fs::path fifo = dir_.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path zero = dir_.path() / "zero.json";
+  fs::create_symlink("/dev/zero", zero);
+  const fs::path large = dir_.path() / "large.json";
+  {
+    std::ofstream out(large, std::ios::binary);
+    out.seekp(100 << 20);
+    out.put(' ');
+  }
+  struct Case {
+    fs::path state;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {fifo, "is not a regular file"},
+      {zero, "is not a regular file"},
+      {large, "is larger than"},
+  };
+  for (const auto& c : cases) {
+    const fs::path work = work_ / c.state.filename();
+    {
+      Catalogue catalogue(music_, work, {"--state", c.state.string()});
+      ASSERT_TRUE(catalogue.running()) << c.state;
+      auto client = catalogue.client();
+      EXPECT_NE(rid_of(*client, "Alpha"), 0u) << c.state;
+      EXPECT_NE(catalogue.log().find(c.said), std::string::npos) << catalogue.log();
+      EXPECT_EQ(catalogue.stop(), 0);
+    }
+    EXPECT_EQ(fs::is_fifo(fifo), true);
+    EXPECT_EQ(fs::read_symlink(zero), "/dev/zero");
+  }
+  // An oversized regular file is a broken state, replaced like one.
+  EXPECT_NE(testing_support::read_file(large).find("\"a.mp3\""), std::string::npos);
+}
+
+TEST_F(CatalogueLibrary, ALinkPlantedAsTheStatesTemporaryIsNotWrittenThrough) {
+  make_mp3(music_ / "a.mp3", {"Alpha", "Singer", "", 1.0, 0});
+  const fs::path state = dir_.path() / "state" / "catalogue.json";
+  const fs::path victim = dir_.path() / "victim.txt";
+  testing_support::write_file(victim, "precious");
+  fs::create_directories(state.parent_path());
+  fs::create_symlink(victim, state.string() + ".tmp");
+  {
+    Catalogue catalogue(music_, work_, {"--state", state.string()});
+    ASSERT_TRUE(catalogue.running());
+    auto client = catalogue.client();
+    client->Get("/api/music/link?rid=" + std::to_string(rid_of(*client, "Alpha")));
+    EXPECT_EQ(catalogue.stop(), 0);
+  }
+  EXPECT_EQ(testing_support::read_file(victim), "precious");
+  EXPECT_NE(testing_support::read_file(state).find("\"plays\": 1"), std::string::npos)
+      << testing_support::read_file(state);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(state.parent_path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"catalogue.json", "catalogue.json.tmp"}))
+      << "no temporary is left beside the planted link";
 }
 
 }  // namespace

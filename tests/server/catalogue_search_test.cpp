@@ -2,6 +2,7 @@
 // regard to case, the order of results, paging, and the reply's members.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <set>
 
@@ -141,6 +142,44 @@ TEST_F(CatalogueSearch, ReplyCarriesTheMembersThePlayerReads) {
   ASSERT_FALSE(blue.empty());
   EXPECT_EQ(blue[0]["duration"], 3) << "2.8 s rounds to 3";
   EXPECT_EQ(blue[0]["album"], "Blue Hour (EP)");
+}
+
+// Each word of a key is a pass over the library: a key of 20,000 words on a
+// few thousand tracks kept an event thread busy for a second, and four of them
+// stopped the service.
+TEST(CatalogueSearchCost, KeysOfThousandsOfWordsDoNotHoldTheService) {
+  testing_support::TempDir dir;
+  const fs::path music = dir.path() / "music";
+  make_mp3(music / "Song - Singer.mp3", {"Song", "Singer", "Quiet Quarry", 1.0, 0});
+  for (int i = 0; i < 4000; ++i) {
+    fs::create_hard_link(music / "Song - Singer.mp3",
+                         music / ("Song " + std::to_string(i) + ".mp3"));
+  }
+  Catalogue catalogue(music, dir.path() / "work");
+  ASSERT_TRUE(catalogue.running());
+
+  std::string key = "q";
+  for (int i = 1; i < 20000; ++i) key += "+q";
+  std::vector<std::unique_ptr<RawClient>> hostile;
+  for (int i = 0; i < 4; ++i) {
+    hostile.push_back(std::make_unique<RawClient>(catalogue.port()));
+    ASSERT_TRUE(hostile.back()->send("GET /api/music/list?key=" + key +
+                                     "&pageNo=1&pageSize=5 HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto client = catalogue.client();
+  const auto res = client->Get("/");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_LT(waited, std::chrono::seconds(1)) << "an ordinary request waited behind the long keys";
+  for (auto& c : hostile) {
+    std::string reply;
+    ASSERT_TRUE(c->read_replies(reply, 1, 30000));
+    // The key is still a search: every track has a "q" in its album.
+    EXPECT_NE(decode_percent(reply).find("\"total\":\"4001\""), std::string::npos)
+        << reply.substr(0, 400);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "catalogue_harness.h"
@@ -57,11 +58,11 @@ TEST_F(CatalogueService, SlowIdleAndNonReadingClientsDoNotHoldUpOthers) {
   }
   for (int i = 1; i <= 8; ++i) {
     stuck.push_back(std::make_unique<RawClient>(catalogue->port(), loopback(3, i)));
-    ASSERT_TRUE(stuck.back()->send("GET /music/big.mp3 HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(stuck.back()->send("GET /music/big.mp3 HTTP/1.1\r\nHost: localhost\r\n\r\n"));
   }
   std::atomic<bool> done{false};
   std::thread trickle([&] {
-    const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    const std::string head = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Slow: ";
     for (size_t at = 0; !done; ++at) {
       for (auto& c : trickling) c->send(std::string(1, at < head.size() ? head[at] : 'z'));
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -81,7 +82,7 @@ TEST_F(CatalogueService, ATricklingClientLosesItsConnectionAtTheHeaderDeadline) 
     std::string bytes;  // sent one byte every 100 ms, the headers never complete
   };
   const std::vector<Case> cases = {
-      {"trickle", "GET / HTTP/1.1\r\nHost: x\r\nX-A: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+      {"trickle", "GET / HTTP/1.1\r\nHost: localhost\r\nX-A: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
       {"silent", ""},
   };
   for (const auto& c : cases) {
@@ -102,7 +103,7 @@ TEST_F(CatalogueService, ATricklingClientLosesItsConnectionAtTheHeaderDeadline) 
   }
   // A keep-alive connection gets the same time again after each reply.
   RawClient keep(catalogue->port());
-  ASSERT_TRUE(keep.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_TRUE(keep.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
   std::string reply;
   ASSERT_TRUE(keep.read_replies(reply, 1, 5000));
   EXPECT_TRUE(keep.read_until_closed(reply, 5000)) << "an idle connection is closed";
@@ -112,9 +113,9 @@ TEST_F(CatalogueService, PipelinedRequestsAreAnsweredInOrder) {
   auto catalogue = start();
   RawClient client(catalogue->port());
   ASSERT_TRUE(
-      client.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"
-                  "GET /api/music/link?rid=1 HTTP/1.1\r\nHost: x\r\n\r\n"
-                  "GET /cover/1 HTTP/1.1\r\nHost: x\r\n\r\n"));
+      client.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"
+                  "GET /api/music/link?rid=1 HTTP/1.1\r\nHost: localhost\r\n\r\n"
+                  "GET /cover/1 HTTP/1.1\r\nHost: localhost\r\n\r\n"));
   std::string replies;
   ASSERT_TRUE(client.read_replies(replies, 3, 10000)) << replies;
   const auto first = replies.find("tunewell-catalogue: 1 tracks");
@@ -134,12 +135,14 @@ TEST_F(CatalogueService, BrokenRequestsGetAnErrorAndTheConnectionEnds) {
     std::string status;
   };
   const std::vector<Case> cases = {
-      {"GET /" + std::string(70000, 'a') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      {"GET /" + std::string(70000, 'a') +
+           " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n",
        "HTTP/1.1 414"},
-      {"GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(100000, 'x') + "\r\n\r\n", "HTTP/1.1 4"},
-      {"GET / HTTP/1.1\r\nHost: x\r\nbroken header line\r\nConnection: close\r\n\r\n",
+      {"GET / HTTP/1.1\r\nHost: localhost\r\nX: " + std::string(100000, 'x') + "\r\n\r\n",
+       "HTTP/1.1 4"},
+      {"GET / HTTP/1.1\r\nHost: localhost\r\nbroken header line\r\nConnection: close\r\n\r\n",
        "HTTP/1.1 400"},
-      {"GET /missing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /missing HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", "HTTP/1.1 404"},
   };
   for (const auto& c : cases) {
     bool closed = false;
@@ -155,15 +158,78 @@ TEST_F(CatalogueService, OneAddressGetsOnlyItsShareOfConnections) {
   for (int i = 0; i < 3; ++i) {
     held.push_back(std::make_unique<RawClient>(catalogue->port(), loopback(4, 1)));
     std::string reply;
-    ASSERT_TRUE(held.back()->send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(held.back()->send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
     ASSERT_TRUE(held.back()->read_replies(reply, 1, 5000)) << "connection " << i;
   }
   RawClient extra(catalogue->port(), loopback(4, 1));
-  extra.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  extra.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
   std::string reply;
   EXPECT_TRUE(extra.read_until_closed(reply, 5000));
   EXPECT_EQ(reply, "");
   EXPECT_EQ(status_of(*catalogue, "/"), 200) << "other addresses are still served";
+}
+
+// Sockets on the service's port whose peer has closed and the service not yet.
+size_t closing_sockets(int port) {
+  size_t count = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const auto colon = local.rfind(':');
+      if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port &&
+          state == "08") {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+TEST_F(CatalogueService, AClosedPeerFreesItsSlotAtOnce) {
+  // A deadline far off, so only noticing the close can free the slots in time.
+  auto catalogue = start({"--header-timeout", "60"});
+  for (int i = 0; i < 100; ++i) {
+    RawClient client(catalogue->port());
+    ASSERT_TRUE(client.send(i % 2 ? "GET / HTTP/1.1\r\nHost: loc" : "GET / HTTP/1.1\r\n\r\n"));
+  }
+  const auto closed = std::chrono::steady_clock::now();
+  while (closing_sockets(catalogue->port()) > 0) {
+    ASSERT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(3))
+        << closing_sockets(catalogue->port()) << " connections still held";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TEST_F(CatalogueService, AtItsLimitAnAddressMakesRoomForAWholeRequest) {
+  auto catalogue = start({"--per-address", "64"});
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(std::make_unique<RawClient>(catalogue->port()));
+    ASSERT_TRUE(slow.back()->send("GET / HTTP/1.1\r\nHost: loc"));
+  }
+  // The slow ones are all in before the whole request comes.
+  std::string reply;
+  ASSERT_FALSE(slow.back()->read_until_closed(reply, 200));
+  // Each answered client stays connected, so each round needs room again.
+  std::vector<std::unique_ptr<RawClient>> served;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    served.push_back(std::make_unique<RawClient>(catalogue->port()));
+    ASSERT_TRUE(served.back()->send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    reply.clear();
+    EXPECT_TRUE(served.back()->read_replies(reply, 1, 1000)) << round << ": " << reply;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The oldest of the slow ones made room.
+    std::string ignored;
+    EXPECT_TRUE(slow[static_cast<size_t>(round)]->read_until_closed(ignored, 1000)) << round;
+  }
+  std::string ignored;
+  EXPECT_FALSE(slow.back()->read_until_closed(ignored, 100)) << "the newest stay";
 }
 
 TEST_F(CatalogueService, OnlyAllowedAddressesAreServed) {
@@ -182,7 +248,7 @@ TEST_F(CatalogueService, OnlyAllowedAddressesAreServed) {
   for (const auto& c : cases) {
     auto catalogue = start(c.args);
     RawClient client(catalogue->port(), c.source);
-    client.send("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    client.send("GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
     std::string reply;
     client.read_until_closed(reply, 5000);
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0) == 0, c.served) << c.source << ": " << reply;
@@ -224,6 +290,96 @@ TEST_F(CatalogueService, ASecretPrefixGuardsEveryRouteAndIsInEveryLink) {
   const auto cover = client->Get(list[0].value("pic", "").substr(catalogue->base().size()));
   ASSERT_TRUE(cover);
   EXPECT_EQ(cover->status, 200);
+}
+
+TEST_F(CatalogueService, RequestsWithABodyAreRefusedAtOnceAndLoggedAsAnswered) {
+  auto catalogue = start();
+  struct Case {
+    std::string request;  // "{T}" stands for a target unique to the case
+    std::string status;
+    bool closed;  // the body is never read, so the connection ends
+  };
+  const std::vector<Case> cases = {
+      {"POST {T} HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\nhello", "405", true},
+      {"PUT {T} HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\nhello", "405", true},
+      {"POST {T} HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0"
+       "\r\n\r\n",
+       "405", true},
+      // Refused before the body is asked for: no "100 Continue" first.
+      {"POST {T} HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n"
+       "Expect: 100-continue\r\n\r\n",
+       "405", true},
+      {"GET {T} HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\nhello", "413", true},
+      {"HEAD {T} HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "413",
+       true},
+      // No body at all is served as before.
+      {"GET {T} HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n", "200", false},
+      {"DELETE {T} HTTP/1.1\r\nHost: localhost\r\n\r\n", "405", false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string target = "/?case-" + std::to_string(i);
+    std::string request = cases[i].request;
+    request.replace(request.find("{T}"), 3, target);
+    RawClient client(catalogue->port());
+    ASSERT_TRUE(client.send(request));
+    std::string reply;
+    if (cases[i].closed) {
+      EXPECT_TRUE(client.read_until_closed(reply, 5000)) << request;
+    } else {
+      EXPECT_TRUE(client.read_replies(reply, 1, 5000)) << request << ": " << reply;
+      EXPECT_FALSE(client.read_until_closed(reply, 300)) << request;
+    }
+    EXPECT_EQ(reply.rfind("HTTP/1.1 " + cases[i].status + " ", 0), 0u) << request << ": " << reply;
+    if (cases[i].status == "405") {
+      EXPECT_NE(reply.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos);
+    }
+    // The log has the answer that went out: same status, one line.
+    const std::string method = request.substr(0, request.find(' '));
+    const std::string line = " " + method + " " + target + " " + cases[i].status + " ";
+    ASSERT_TRUE(catalogue->wait_for_log(line)) << line << " in\n" << catalogue->log();
+    const std::string log = catalogue->log();
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+  }
+}
+
+TEST_F(CatalogueService, ALoopbackServiceWithoutASecretAnswersOnlyLoopbackNames) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string host;  // the Host line, or none when empty
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {{}, "Host: localhost", "200"},
+      {{}, "Host: LocalHost:8760", "200"},
+      {{}, "Host: 127.0.0.1", "200"},
+      {{}, "Host: 127.0.0.1:8760", "200"},
+      {{}, "Host: 127.3.2.1:80", "200"},
+      {{}, "Host: [::1]", "200"},
+      {{}, "Host: [::1]:8760", "200"},
+      {{}, "", "200"},  // HTTP/1.0 without a Host: no browser sends that
+      {{}, "Host: rebound.example", "403"},
+      {{}, "Host: rebound.example:8760", "403"},
+      {{}, "Host: localhost.rebound.example", "403"},
+      {{}, "Host: 127.0.0.1.rebound.example", "403"},
+      {{}, "Host: localhost:http", "403"},
+      {{}, "Host: 192.168.1.2", "403"},
+      {{}, "Host: ", "403"},
+      {{}, "Host: localhost\r\nHost: rebound.example", "403"},
+      {{"--base-url", "http://music.lan:8760"}, "Host: music.lan:8760", "200"},
+      {{"--base-url", "http://music.lan:8760"}, "Host: other.lan:8760", "403"},
+      {{"--secret", "w0rd"}, "Host: rebound.example", "200"},
+  };
+  for (const auto& c : cases) {
+    auto catalogue = start(c.args);
+    const bool secret = c.args.size() == 2 && c.args[0] == "--secret";
+    const std::string version = c.host.empty() ? "HTTP/1.0" : "HTTP/1.1";
+    const std::string link = (secret ? "/w0rd" : "") + std::string("/api/music/link?rid=1");
+    const std::string reply = raw_exchange(
+        catalogue->port(), "GET " + link + " " + version + "\r\n" + c.host +
+                               (c.host.empty() ? "" : "\r\n") + "Connection: close\r\n\r\n");
+    EXPECT_EQ(reply.rfind(version.substr(0, 5), 0), 0u) << c.host << ": " << reply;
+    EXPECT_EQ(reply.substr(9, 3), c.status) << c.host << ": " << reply;
+  }
 }
 
 }  // namespace
