@@ -191,6 +191,12 @@ TEST_F(Installed, TheServiceServesWithinWhatItsUnitLeavesIt) {
   const fs::path music = home / "Music";
   const fs::path track = music / "Harbor Lights - Mira.mp3";
   catalogue_test::make_mp3(track, catalogue_test::Mp3("Harbor Lights", "Mira", "", 1.0, 0));
+  // The folders the user's manager makes before the start.
+  for (const auto& [setting, parent] :
+       {std::pair<const char*, fs::path>{"StateDirectory", home / ".local/state"},
+        {"CacheDirectory", home / ".cache"}})
+    for (const std::string& value : unit_values(unit, setting))
+      for (const std::string& name : words(value)) fs::create_directories(parent / name);
   // The unit's command on a free port, which it tells through a file.
   const fs::path port_file = place.path() / "port";
   const fs::path trace = place.path() / "trace";
@@ -282,6 +288,8 @@ TEST_F(Installed, TheServiceServesWithinWhatItsUnitLeavesIt) {
       writable.push_back(path.substr(path[0] == '-'));
   for (const std::string& value : unit_values(unit, "CacheDirectory"))
     for (const std::string& name : words(value)) writable.push_back(home / ".cache" / name);
+  for (const std::string& value : unit_values(unit, "StateDirectory"))
+    for (const std::string& name : words(value)) writable.push_back(home / ".local/state" / name);
   const bool private_devices =
       unit_values(unit, "PrivateDevices") == std::vector<std::string>{"yes"};
   // What a private /dev holds.
@@ -312,8 +320,11 @@ TEST_F(Installed, TheServiceServesWithinWhatItsUnitLeavesIt) {
     for (auto q = std::sregex_iterator(rest.begin(), rest.end(), quoted);
          q != std::sregex_iterator(); ++q) {
       const fs::path path = (*q)[1].str();
-      if (writing && std::none_of(writable.begin(), writable.end(),
-                                  [&](const fs::path& w) { return under(path, w); }))
+      // The port file is the test's own, written through temporaries beside it.
+      const bool port_temporary = path.string().rfind(port_file.string() + ".tmp", 0) == 0;
+      if (writing && !port_temporary &&
+          std::none_of(writable.begin(), writable.end(),
+                       [&](const fs::path& w) { return under(path, w); }))
         outside.insert(name + " " + path.string());
       if (opens && private_devices && under(path, "/dev") &&
           std::none_of(devices.begin(), devices.end(),
