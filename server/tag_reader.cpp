@@ -5,6 +5,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tdebuglistener.h>
+#include <taglib/tfilestream.h>
 
 #include <cstdio>
 #include <string_view>
@@ -58,9 +59,26 @@ void install_tag_text_handlers() {
   TagLib::setDebugListener(&quiet);
 }
 
+namespace {
+
+// TagLib opens a file for writing when it may; closing it then tells every
+// inotify watcher (this service's own included) that the file was written.
+// Tags are only read, so the file is opened for reading only.
+struct ReadOnlyMp3 {
+  explicit ReadOnlyMp3(const std::filesystem::path& file, bool properties = false)
+      : stream(file.c_str(), true),
+        mp3(&stream, TagLib::ID3v2::FrameFactory::instance(), properties,
+            TagLib::AudioProperties::Average) {}
+  TagLib::FileStream stream;
+  TagLib::MPEG::File mp3;
+};
+
+}  // namespace
+
 TrackTags read_track_tags(const std::filesystem::path& file) {
   TrackTags tags;
-  TagLib::MPEG::File mp3(file.c_str(), true, TagLib::AudioProperties::Average);
+  ReadOnlyMp3 opened(file, true);
+  TagLib::MPEG::File& mp3 = opened.mp3;
   if (!mp3.isValid()) return tags;
   if (const TagLib::Tag* tag = mp3.tag()) {
     tags.title = utf8(tag->title());
@@ -87,7 +105,8 @@ std::optional<Picture> read_embedded_cover(const std::filesystem::path& file, si
       if (tag_size > max_bytes + (256u << 10)) return std::nullopt;
     }
   }
-  TagLib::MPEG::File mp3(file.c_str(), false);
+  ReadOnlyMp3 opened(file);
+  TagLib::MPEG::File& mp3 = opened.mp3;
   if (!mp3.isValid() || !mp3.hasID3v2Tag()) return std::nullopt;
   const TagLib::ID3v2::AttachedPictureFrame* chosen = nullptr;
   for (const auto* frame : mp3.ID3v2Tag()->frameListMap()["APIC"]) {

@@ -2,7 +2,9 @@
 // links, and files added, removed or rewritten while the service runs.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -207,6 +209,35 @@ TEST_F(CatalogueLibrary, PicksUpTagsRewrittenInPlace) {
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(rid_of(*client, "Before"), 0u);
+}
+
+// Reading tags and covers opens the files for reading only: a file opened
+// for writing tells every watcher (the service's own folder watch included)
+// that it was written when it closes, and the next request would scan again.
+TEST_F(CatalogueLibrary, ReadingTagsAndCoversWritesNothing) {
+  make_mp3(music_ / "a.mp3", {"Alpha", "Singer", "Album", 1.0, 0});
+  make_mp3(music_ / "b.mp3", {"Bravo", "Singer", "", 1.0, 2});
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, music_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+  Catalogue catalogue(music_, work_);
+  ASSERT_TRUE(catalogue.running());
+  auto client = catalogue.client();
+  const std::uint32_t rid = rid_of(*client, "Alpha");
+  ASSERT_NE(rid, 0u);
+  get_json(*client, "/newh5/singles/songinfoandlrc?musicId=" + std::to_string(rid));
+  int written = 0, read = 0;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->mask & IN_CLOSE_WRITE) ++written;
+      if (event->mask & IN_CLOSE_NOWRITE) ++read;
+      at += sizeof(inotify_event) + event->len;
+    }
+  ::close(watch);
+  EXPECT_GT(read, 0) << "the files were never read";
+  EXPECT_EQ(written, 0) << "files opened for writing";
 }
 
 TEST_F(CatalogueLibrary, TheStateOfAnEarlierVersionInTheMusicFolderIsReadOnce) {
