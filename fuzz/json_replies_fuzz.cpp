@@ -20,7 +20,8 @@ void require(bool condition) {
 void require_utf8(const std::optional<std::vector<json::TrackRow>>& rows) {
   if (!rows) return;
   for (const json::TrackRow& row : *rows) {
-    for (const std::string* text : {&row.rid, &row.song, &row.singer, &row.duration, &row.picture})
+    for (const std::string* text :
+         {&row.rid, &row.song, &row.singer, &row.duration, &row.picture, &row.album})
       require(text::is_valid_utf8(*text));
   }
 }

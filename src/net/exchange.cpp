@@ -4,9 +4,7 @@
 #include "text/ascii.h"
 
 namespace net {
-namespace {
 
-// A received line "Name: value" as a header; a line without a colon is all name.
 Header header_of(std::string_view line) {
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return {std::string(line), ""};
@@ -16,8 +14,6 @@ Header header_of(std::string_view line) {
   value = value.substr(0, value.find_last_not_of(" \t") + 1);
   return {std::string(line.substr(0, colon)), std::string(value)};
 }
-
-}  // namespace
 
 platform::HttpExchange exchange_to(std::string_view url, const TimeOuts& limits) {
   platform::HttpExchange x;

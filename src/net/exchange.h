@@ -16,6 +16,10 @@ platform::HttpExchange exchange_to(std::string_view url, const TimeOuts& limits)
 // "Accept: */*".
 platform::HttpExchange plain_get(std::string_view url, const TimeOuts& limits);
 
+// A received line "Name: value" as a header (spaces round the value dropped);
+// a line without a colon is all name.
+Header header_of(std::string_view line);
+
 // The final reply's headers of `transfer`, in the order they came.
 Headers reply_headers(const platform::HttpTransfer& transfer);
 
