@@ -106,6 +106,8 @@ void open_preferences(shell::Runtime& ui, shell::ProgramState& state) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setObjectName(QStringLiteral("preferences"));
   dialog->setWindowTitle(u8(u8"设置"));
+  // Room for a whole address at a glance.
+  dialog->setMinimumWidth(520);
   auto* layout = new QVBoxLayout(dialog);
   auto* form = new QFormLayout;
   layout->addLayout(form);
