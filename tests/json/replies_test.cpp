@@ -39,7 +39,7 @@ std::string named(const std::string& member) {
 }
 
 TrackRow with_song(const std::string& song) {
-  return {"1", song, "", "", ""};
+  return {"1", song, "", "", "", ""};
 }
 
 const std::vector<TrackRow>& search_rows() {
@@ -114,26 +114,26 @@ TEST(Replies, TrackRows) {
       {"elements that are no objects", search_page(R"([1,"x",null,[],true])"), "data.list",
        std::vector<TrackRow>(5)},
       {"missing members", search_page(R"([{"rid":7},{"name":"n","pic":"p"}])"), "data.list",
-       std::vector<TrackRow>{{"7", "", "", "", ""}, {"", "n", "", "", "p"}}},
+       std::vector<TrackRow>{{"7", "", "", "", "", ""}, {"", "n", "", "", "p", ""}}},
       {"rid as a text", search_page(R"([{"rid":"40098317"}])"), "data.list",
-       std::vector<TrackRow>{{"40098317", "", "", "", ""}}},
+       std::vector<TrackRow>{{"40098317", "", "", "", "", ""}}},
       {"rid of 13 digits", search_page(R"([{"rid":1765530000456}])"), "data.list",
-       std::vector<TrackRow>{{"1765530000456", "", "", "", ""}}},
+       std::vector<TrackRow>{{"1765530000456", "", "", "", "", ""}}},
       {"rid past 13 digits", search_page(R"([{"rid":12345678901234567890}])"), "data.list",
-       std::vector<TrackRow>{{"1.234567890123e+19", "", "", "", ""}}},
+       std::vector<TrackRow>{{"1.234567890123e+19", "", "", "", "", ""}}},
       {"rid with a fraction", search_page(R"([{"rid":1.5}])"), "data.list",
-       std::vector<TrackRow>{{"1.5", "", "", "", ""}}},
+       std::vector<TrackRow>{{"1.5", "", "", "", "", ""}}},
       {"rid negative zero", search_page(R"([{"rid":-0}])"), "data.list",
-       std::vector<TrackRow>{{"-0", "", "", "", ""}}},
+       std::vector<TrackRow>{{"-0", "", "", "", "", ""}}},
       {"rid true", search_page(R"([{"rid":true}])"), "data.list",
-       std::vector<TrackRow>{{"true", "", "", "", ""}}},
+       std::vector<TrackRow>{{"true", "", "", "", "", ""}}},
       {"members null, object, list", search_page(R"([{"rid":null,"name":{},"artist":[1]}])"),
        "data.list", std::vector<TrackRow>(1)},
       {"duration as a number", search_page(R"([{"songTimeMinutes":321}])"), "data.list",
-       std::vector<TrackRow>{{"", "", "", "321", ""}}},
+       std::vector<TrackRow>{{"", "", "", "321", "", ""}}},
       {"members of every kind",
        search_page(R"([{"rid":-0,"name":1e21,"artist":true,"songTimeMinutes":null,"pic":0.1}])"),
-       "data.list", std::vector<TrackRow>{{"-0", "1e+21", "true", "", "0.1"}}},
+       "data.list", std::vector<TrackRow>{{"-0", "1e+21", "true", "", "0.1", ""}}},
 
       // Nesting: within the bound the page reads, past it the reply fails.
       {"nesting at the bound", search_page(nested(998, "")), "data.list", std::vector<TrackRow>(1)},

@@ -348,7 +348,7 @@ TEST_F(PlayerControlsTest, TheQueuePageSharesTheState) {
 
   for (const auto& [rid, song] : std::vector<std::pair<std::string, std::string>>{
            {"r1", "第一首 - 歌手"}, {"r2", "第二首 - 歌手"}}) {
-    catalogue::enqueue(*ui, state, {rid, song, "", ""});
+    catalogue::enqueue(*ui, state, {rid, song, "", "", ""});
   }
   ui->set_number(u::kQueueList, Prop::current_index, -1);
   click(u::kPauseButton);  // the pause button shows: play with no row selected
