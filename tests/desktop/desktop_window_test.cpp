@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <filesystem>
@@ -204,7 +205,8 @@ TEST_F(DesktopWindowTest, PreferencesKeepTheServicesAddressesAndNotifications) {
   EXPECT_TRUE(desktop::notifications_on()) << "on unless turned off";
 
   desktop::open_preferences(*ui, state);
-  QDialog* dialog = nullptr;
+  // Deleted once closed.
+  QPointer<QDialog> dialog;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "preferences" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
   ASSERT_NE(dialog, nullptr);
@@ -231,7 +233,7 @@ TEST_F(DesktopWindowTest, PreferencesKeepTheServicesAddressesAndNotifications) {
   notify->setChecked(false);
   buttons->button(QDialogButtonBox::Ok)->click();
   testing_support::process_events();
-  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(!dialog || !dialog->isVisible()) << "OK left the window open";
   EXPECT_EQ(platform::catalogue_base(), "http://127.0.0.1:9");
   EXPECT_EQ(platform::kuwo_mobile_base(), "https://lyrics.example");
   EXPECT_EQ(platform::kuwo_web_base(), "http://127.0.0.1:7") << "the environment wins";
@@ -317,7 +319,8 @@ TEST_F(DesktopWindowTest, QueueRowsAreTakenOutByTheMenuAndByDelete) {
   start();
   desktop::Keyboard keyboard(*ui, state);
   keyboard.start();
-  for (const char* rid : {"1", "2", "3", "4"}) catalogue::enqueue(*ui, state, {rid, rid, "", "", ""});
+  for (const char* rid : {"1", "2", "3", "4"})
+    catalogue::enqueue(*ui, state, {rid, rid, "", "", ""});
   ui->set_number(u::kPages, Prop::current_index, 1);
   ui->set_number(u::kQueueList, Prop::current_index, 1);
   ui->raise(u::kMenuRemoveQueued, shell::kMenuSelected);

@@ -329,10 +329,14 @@ TEST_F(DebianPackages, LintianFindsNoErrorsAndTheProgramsHardened) {
       << out;
   EXPECT_EQ(out.find("\nE: "), std::string::npos) << out;
   EXPECT_NE(out.rfind("E: ", 0), 0u) << out;
-  // The tags of a build without the distribution's hardening flags, and of
-  // programs stripped less than Debian strips its own.
-  for (const char* tag : {"hardening-no-bindnow", "hardening-no-fortify-functions",
-                          "hardening-no-relro", "hardening-no-pie", "binary-has-unneeded-section"})
+  // The tags of a build without the distribution's hardening flags (a debug
+  // or sanitizer build goes without some on purpose), and of programs
+  // stripped less than Debian strips its own.
+  std::vector<const char*> tags = {"hardening-no-relro", "hardening-no-pie",
+                                   "binary-has-unneeded-section"};
+  if (TUNEWELL_HARDENED)
+    tags.insert(tags.end(), {"hardening-no-bindnow", "hardening-no-fortify-functions"});
+  for (const char* tag : tags)
     EXPECT_EQ(out.find(std::string(" ") + tag), std::string::npos) << out;
 }
 
