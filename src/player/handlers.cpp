@@ -52,9 +52,15 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
           [](shell::Runtime& ui) { ui.media_player(shell::units::kMediaPlayer).prepare(); });
 
   auto play_timer = std::make_shared<PlayTimer>();
-  ui.bind(HandlerId::play_tick, [&ui, &state, play_timer](const shell::EventArgs&) {
+  auto fill = std::make_shared<LyricFill>();
+  ui.bind(HandlerId::play_tick, [&ui, &state, play_timer, fill](const shell::EventArgs&) {
     play_timer->play_tick(ui, state);
     lyric_position_moved(ui);
+    fill->wake(ui, state);
+    return shell::HandlerResult();
+  });
+  ui.bind(HandlerId::lyric_fill_tick, [&ui, &state, fill](const shell::EventArgs&) {
+    fill->frame(ui, state);
     return shell::HandlerResult();
   });
 

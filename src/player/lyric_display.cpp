@@ -1,6 +1,10 @@
 #include "player/lyric_display.h"
 
+#include <algorithm>
+
+#include "media/media_player.h"
 #include "platform/files.h"
+#include "program/lyric_controls.h"
 #include "program/units.h"
 
 namespace player {
@@ -67,24 +71,32 @@ long long lyric_follow_interval(shell::Runtime& ui, shell::UnitRef timer) {
   return ui.number(timer, Prop::interval) % kLyricSleepMs;
 }
 
-void LyricRules::minute_second_rule(shell::Runtime& ui, const shell::ProgramState& state) {
+void LyricRules::minute_second_rule(shell::Runtime& ui, shell::ProgramState& state) {
   follow(minute_second_, LyricRule::minute_second, ui, state);
 }
 
-void LyricRules::seconds_rule(shell::Runtime& ui, const shell::ProgramState& state) {
+void LyricRules::seconds_rule(shell::Runtime& ui, shell::ProgramState& state) {
   follow(seconds_, LyricRule::seconds, ui, state);
 }
 
 void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
-                        const shell::ProgramState& state) {
+                        shell::ProgramState& state) {
   const std::optional<long long> position = rule_second(rule, state.core.position_ms());
+  shell::follow_lyric_offset(state, settings_);
+  const shell::LyricLook& look = state.lyric_look;
   // Read once per lyric, not on every tick.
-  const bool changed = !scan.done || state.lyric_pieces.items() != scan.pieces;
+  const bool changed = !scan.done || state.lyric_pieces.items() != scan.pieces ||
+                       look.offset_ms != scan.shift_ms || look.translation != scan.translation;
   if (changed) {
-    scan.timeline = LyricTimeline(state.lyric_pieces.items());
+    scan.timeline = LyricTimeline(parse_lyric(state.lyric_pieces.items(), look.offset_ms));
     scan.done = true;
     scan.pieces = state.lyric_pieces.items();
+    scan.shift_ms = look.offset_ms;
+    scan.translation = look.translation;
+    scan.written.clear();
   }
+  if (ui.number(u::kLyricFillTimer, Prop::interval) > 0) return;
+  if (changed) shell::fit_lyric_window(ui, look.translation && scan.timeline.translated());
   if (changed || position != scan.position) {
     scan.line = position ? scan.timeline.line_at(*position) : std::nullopt;
     scan.position = position;
@@ -94,6 +106,7 @@ void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
     const std::optional<long long> ms = state.core.position_ms();
     if (ms && *ms >= 0 && !scan.timeline.empty() && !scan.written.empty()) {
       ui.set_text(u::kLyricLabel, Prop::caption, "");
+      ui.set_label_second_line(u::kLyricLabel, "");
       scan.written.clear();
       scan.label_after.clear();
     }
@@ -102,10 +115,78 @@ void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
   std::string shown = ui.text(u::kLyricLabel, Prop::caption);
   // A line the label cannot hold byte for byte comes back in another form;
   // what it showed after our own write counts as showing the line.
-  if (shown == *scan.line || (scan.written == *scan.line && shown == scan.label_after)) return;
+  if (shown == *scan.line || (scan.written == *scan.line && shown == scan.label_after)) {
+    if (changed)
+      ui.set_label_second_line(u::kLyricLabel,
+                               look.translation ? scan.timeline.translation_at(*position) : "");
+    return;
+  }
   ui.set_text(u::kLyricLabel, Prop::caption, *scan.line);
+  ui.set_label_words(u::kLyricLabel, {}, kUnsungRgb);
+  ui.set_label_second_line(u::kLyricLabel,
+                           look.translation ? scan.timeline.translation_at(*position) : "");
   scan.written = *scan.line;
   scan.label_after = ui.text(u::kLyricLabel, Prop::caption);
+}
+
+bool LyricFill::wanted(shell::Runtime& ui, const shell::ProgramState& state) const {
+  return state.lyric_look.karaoke && state.core.playback() == core::Playback::playing &&
+         !state.lyric_pieces.empty() && ui.flag(u::kLyricWindow, Prop::visible);
+}
+
+void LyricFill::wake(shell::Runtime& ui, shell::ProgramState& state) {
+  if (wanted(ui, state) && ui.number(u::kLyricFillTimer, Prop::interval) == 0) {
+    ui.set_number(u::kLyricFillTimer, Prop::interval, kFillFrameMs);
+    frame(ui, state);
+  }
+}
+
+void LyricFill::stop(shell::Runtime& ui, const shell::ProgramState& state) {
+  ui.set_number(u::kLyricFillTimer, Prop::interval, 0);
+  shown_ = -2;
+  // A pause keeps the line as far as it was sung; otherwise the line shows
+  // in one colour again.
+  if (state.core.playback() != core::Playback::paused || !state.lyric_look.karaoke)
+    ui.set_label_words(u::kLyricLabel, {}, kUnsungRgb);
+}
+
+void LyricFill::frame(shell::Runtime& ui, shell::ProgramState& state) {
+  if (!wanted(ui, state)) {
+    stop(ui, state);
+    return;
+  }
+  shell::follow_lyric_offset(state, settings_);
+  const shell::LyricLook& look = state.lyric_look;
+  const std::string track = state.core.now().uri + '\n' + state.core.now().title;
+  if (!built_ || state.lyric_pieces.items() != pieces_ || look.offset_ms != shift_ms_ ||
+      track != track_) {
+    pieces_ = state.lyric_pieces.items();
+    shift_ms_ = look.offset_ms;
+    track_ = track;
+    lyric_ = parse_lyric(pieces_, shift_ms_);
+    translated_ = std::any_of(lyric_.lines.begin(), lyric_.lines.end(),
+                              [](const LyricLine& l) { return !l.translation.empty(); });
+    built_ = true;
+    shown_ = -2;
+  }
+  if (lyric_.lines.empty()) {
+    stop(ui, state);
+    return;
+  }
+  const long long ms = ui.media_player(u::kMediaPlayer).position_ms();
+  if (ms < 0) return;
+  const int index = lyric_.line_at_ms(ms);
+  if (index != shown_ || look.translation != translation_) {
+    shown_ = index;
+    translation_ = look.translation;
+    const LyricLine* line = index >= 0 ? &lyric_.lines[static_cast<std::size_t>(index)] : nullptr;
+    shell::fit_lyric_window(ui, look.translation && translated_);
+    ui.set_text(u::kLyricLabel, Prop::caption, line ? line->text : "");
+    ui.set_label_words(u::kLyricLabel, lyric_.fill_words(index), kUnsungRgb);
+    ui.set_label_second_line(u::kLyricLabel,
+                             line && look.translation ? line->translation : std::string());
+  }
+  ui.set_label_fill(u::kLyricLabel, lyric_.fill_at(index, ms));
 }
 
 }  // namespace player

@@ -125,7 +125,7 @@ WordSplit split_word_stamps(std::string_view text, long long line_ms) {
   return split;
 }
 
-ParsedLyric parse_lyric(const std::vector<std::string>& pieces) {
+ParsedLyric parse_lyric(const std::vector<std::string>& pieces, long long shift_ms) {
   ParsedLyric lyric;
   bool several_lines = false;
   for (const std::string& piece : pieces) {
@@ -158,6 +158,7 @@ ParsedLyric parse_lyric(const std::vector<std::string>& pieces) {
   }
   flush();
 
+  lyric.offset_ms += shift_ms;
   const auto shifted = [&](long long ms) { return std::max(0LL, ms - lyric.offset_ms); };
   std::map<long long, std::size_t> by_start;
   for (const RawLine& r : raw) {

@@ -51,8 +51,9 @@ struct ParsedLyric {
   std::string plain_text() const;
 };
 
-// Reads the pieces of a lyric text (split at every "[").
-ParsedLyric parse_lyric(const std::vector<std::string>& pieces);
+// Reads the pieces of a lyric text (split at every "["); `shift_ms` adds to
+// the file's own offset (positive: sooner).
+ParsedLyric parse_lyric(const std::vector<std::string>& pieces, long long shift_ms = 0);
 
 // The text of a "<mm:ss.xx>"-stamped line split at its stamps: the words with
 // their times (a text before the first stamp starts at `line_ms`), and the

@@ -92,13 +92,22 @@ LyricTimeline::LyricTimeline(const std::vector<std::string>& pieces)
 
 LyricTimeline::LyricTimeline(const ParsedLyric& lyric) {
   // Lines come by start: of two in one second the later one wins.
-  for (const LyricLine& line : lyric.lines) lines_[line.start_ms / 1000] = line.text;
+  for (const LyricLine& line : lyric.lines) {
+    lines_[line.start_ms / 1000] = {line.text, line.translation};
+    if (!line.translation.empty()) translated_ = true;
+  }
 }
 
 std::optional<std::string> LyricTimeline::line_at(long long second) const {
   auto it = lines_.upper_bound(second);
   if (it == lines_.begin()) return std::nullopt;
-  return std::prev(it)->second;
+  return std::prev(it)->second.text;
+}
+
+std::string LyricTimeline::translation_at(long long second) const {
+  auto it = lines_.upper_bound(second);
+  if (it == lines_.begin()) return {};
+  return std::prev(it)->second.translation;
 }
 
 }  // namespace player

@@ -34,10 +34,18 @@ class LyricTimeline {
   // (the last piece of that stamp); nullopt before the first stamp. A seek
   // lands on its line at once, and a second the clock skipped loses nothing.
   std::optional<std::string> line_at(long long second) const;
+  // The translation of that line; "" when it has none.
+  std::string translation_at(long long second) const;
   bool empty() const { return lines_.empty(); }
+  bool translated() const { return translated_; }
 
  private:
-  std::map<long long, std::string> lines_;
+  struct Shown {
+    std::string text;
+    std::string translation;
+  };
+  std::map<long long, Shown> lines_;
+  bool translated_ = false;
 };
 
 }  // namespace player

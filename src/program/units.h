@@ -70,5 +70,6 @@ inline constexpr UnitRef kMenuRemoveQueued{kMainWindowId, 0x26010062};      // �
 // Lyric window units.
 inline constexpr UnitRef kLyricLabel{kLyricWindowId, 0x16010052};        // 标签_歌词显示
 inline constexpr UnitRef kLyricWindowTimer{kLyricWindowId, 0x16014D0C};  // 时钟1
+inline constexpr UnitRef kLyricFillTimer{kLyricWindowId, 0x16014D0D};    // 时钟_填充
 
 }  // namespace shell::units
