@@ -135,10 +135,14 @@ bool LyricFill::wanted(shell::Runtime& ui, const shell::ProgramState& state) con
 }
 
 void LyricFill::wake(shell::Runtime& ui, shell::ProgramState& state) {
-  if (wanted(ui, state) && ui.number(u::kLyricFillTimer, Prop::interval) == 0) {
-    ui.set_number(u::kLyricFillTimer, Prop::interval, kFillFrameMs);
-    frame(ui, state);
+  const bool running = ui.number(u::kLyricFillTimer, Prop::interval) > 0;
+  if (!wanted(ui, state)) {
+    if (running) stop(ui, state);
+    return;
   }
+  if (running) return;
+  ui.set_number(u::kLyricFillTimer, Prop::interval, kFillFrameMs);
+  frame(ui, state);
 }
 
 void LyricFill::stop(shell::Runtime& ui, const shell::ProgramState& state) {

@@ -108,6 +108,11 @@ void Runtime::set_label_second_line(UnitRef label, std::string_view text) {
   impl_->refresh_color_key(label.window);
 }
 
+std::string Runtime::label_second_line(UnitRef label) const {
+  TextLabel* l = label_of(impl_->unit(label));
+  return l ? gbk_from_qstring(l->second_line()) : std::string();
+}
+
 namespace {
 
 // The tray menu, made on first use and given to the tray icon when there is

@@ -132,6 +132,7 @@ class Runtime {
   int label_fill_x(UnitRef label) const;
   // A smaller second line under an outlined label's line (GBK); "" for none.
   void set_label_second_line(UnitRef label, std::string_view text);
+  std::string label_second_line(UnitRef label) const;
   // The tray icon's right-click menu, built by the program: items in the
   // order added; choosing one runs `chosen`. Returns the item's number for
   // set_tray_menu_text. Captions are GBK.

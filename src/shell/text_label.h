@@ -47,6 +47,7 @@ class TextLabel : public Routed<QWidget> {
   int fill_x();
   // A second, smaller line under the line (a translation); "" for none.
   void set_second_line(const QString& text);
+  const QString& second_line() const { return second_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
