@@ -304,27 +304,41 @@ TEST_F(LyricDisplayTest, EveryShapeAndEncodingShowsItsLinesAndTranslations) {
     const char* what;
     std::string bytes;
     std::vector<Shown> shown;
+    std::vector<std::string> page;  // the lyric page's rows
   };
   const std::string bilingual =
       "[00:01.00]Hello\r\n[00:01.00]你好\r\n[00:03.00]World\r\n[00:03.00]世界\r\n";
+  const std::vector<std::string> bilingual_page = {"Hello  你好", "World  世界"};
   const std::vector<Case> cases = {
       {"word stamps never show",
        "[00:01.00]<00:01.00>Word <00:01.50>by <00:02.00>word<00:02.80>\n[00:04.00]<00:04.00>next\n",
-       {{1, "Word by word\n", ""}, {4, "next\n", ""}}},
+       {{1, "Word by word\n", ""}, {4, "next\n", ""}},
+       {"Word by word", "next"}},
       {"words behind line stamps on one line",
        "[00:01.00]逐[00:01.50]字[00:02.00]\n[00:03.00]行\n",
-       {{1, "逐字\n", ""}, {2, "逐字\n", ""}, {3, "行\n", ""}}},
-      {"bilingual UTF-8", bilingual, {{1, "Hello\r\n", "你好"}, {3, "World\r\n", "世界"}}},
-      {"bilingual GBK", gbk(bilingual), {{1, "Hello\r\n", "你好"}, {3, "World\r\n", "世界"}}},
+       {{1, "逐字\n", ""}, {2, "逐字\n", ""}, {3, "行\n", ""}},
+       {"逐字", "行"}},
+      {"bilingual UTF-8",
+       bilingual,
+       {{1, "Hello\r\n", "你好"}, {3, "World\r\n", "世界"}},
+       bilingual_page},
+      {"bilingual GBK",
+       gbk(bilingual),
+       {{1, "Hello\r\n", "你好"}, {3, "World\r\n", "世界"}},
+       bilingual_page},
       {"bilingual UTF-16 little endian",
        utf16(bilingual, false),
-       {{1, "Hello\r\n", "你好"}, {3, "World\r\n", "世界"}}},
+       {{1, "Hello\r\n", "你好"}, {3, "World\r\n", "世界"}},
+       bilingual_page},
       {"UTF-16 big endian with word stamps",
        utf16("[ti:歌]\n[00:01.00]<00:01.00>第一<00:01.50>行\n[00:04.00]第二行\n", true),
-       {{1, "第一行\n", ""}, {4, "第二行\n", ""}}},
+       {{1, "第一行\n", ""}, {4, "第二行\n", ""}},
+       {"第一行", "第二行"}},
       {"UTF-8 with a byte-order mark, inline words",
        "\xEF\xBB\xBF[00:02.00]a[00:02.50]b\n",
-       {{1, "", ""}, {2, "ab\n", ""}}},
+       {{1, "", ""}, {2, "ab\n", ""}},
+       {"ab"}},
+      {"the program's own layout", "[1.5]one[3.25]three", {{1, "one", ""}}, {"one", "three"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,7 +352,38 @@ TEST_F(LyricDisplayTest, EveryShapeAndEncodingShowsItsLinesAndTranslations) {
       EXPECT_EQ(caption(u::kLyricLabel), s.line);
       EXPECT_EQ(utf8(ui->label_second_line(u::kLyricLabel)), s.translation);
     }
+    EXPECT_EQ(entries(u::kLyricPageList), c.page);
   }
+}
+
+// The lyric page follows the playing track: its rows are the lines with their
+// starts, the line in force is selected; a double-click plays from its line.
+TEST_F(LyricDisplayTest, TheLyricPageFollowsThePlayAndSeeksOnADoubleClick) {
+  make_mp3(music.path(), "song.mp3", 6500);
+  write_file(music.path() / "song.lrc",
+             "[ti:t]\n[00:01.00]<00:01.00>第一<00:01.50>行\n[00:01.00]first\n[00:03.00]第二行\n"
+             "[00:04.50]第三行\n");
+  start(music.str());
+  const shell::UnitRef tabs = u::kTabs;
+  ui->set_number(tabs, Prop::current_index, 3);
+  EXPECT_EQ(number(tabs, Prop::current_index), 3) << "the lyric page is the fourth tab";
+  double_click_entry(0);
+  for (const auto& [second, row] :
+       std::vector<std::pair<long long, long long>>{{0, -1}, {1, 0}, {3, 1}, {5, 2}, {2, 0}}) {
+    SCOPED_TRACE(second);
+    show_at(second, u::kLyricMinSecTimer);
+    EXPECT_EQ(entries(u::kLyricPageList),
+              (std::vector<std::string>{"第一行  first", "第二行", "第三行"}));
+    EXPECT_EQ(values(u::kLyricPageList), (std::vector<long long>{1000, 3000, 4500}));
+    EXPECT_EQ(number(u::kLyricPageList, Prop::current_index), row);
+  }
+  ui->set_number(u::kLyricPageList, Prop::current_index, 2);
+  ui->raise(u::kLyricPageList, shell::kListItemDoubleClicked);
+  testing_support::settle();
+  const long long at = ui->media_player(u::kMediaPlayer).position_ms();
+  EXPECT_GE(at, 4500);
+  EXPECT_LT(at, 5500) << "from the line's own start, not its whole second";
+  ui->media_player(u::kMediaPlayer).close();
 }
 
 // The lyric window as drawn, for reading the fill off it.
