@@ -234,8 +234,8 @@ std::vector<std::string> ParsedLyric::fill_words(int index) const {
 std::string ParsedLyric::plain_text() const {
   std::string out;
   for (const LyricLine& line : lines) {
+    if (&line != &lines.front()) out += '\n';
     out += without_break(line.text);
-    out += '\n';
   }
   return out;
 }

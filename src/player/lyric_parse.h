@@ -47,7 +47,8 @@ struct ParsedLyric {
   // The words the fill runs over (the whole line as one without word stamps),
   // line breaks dropped.
   std::vector<std::string> fill_words(int index) const;
-  // Every line's text without stamps, one per line, translations left out.
+  // Every line's text without stamps, one per line (no line break after the
+  // last), translations left out.
   std::string plain_text() const;
 };
 

@@ -127,7 +127,7 @@ TEST(LyricParse, LineInForceAndItsFill) {
   }
   EXPECT_EQ(lyric.fill_words(0), (std::vector<std::string>{"ab", "cd"}));
   EXPECT_EQ(lyric.fill_words(1), (std::vector<std::string>{"plain"}));
-  EXPECT_EQ(lyric.plain_text(), "abcd\nplain\nend\n");
+  EXPECT_EQ(lyric.plain_text(), "abcd\nplain\nend");
 }
 
 TEST(LyricParse, Utf16Edges) {

@@ -23,6 +23,7 @@
 #include "lyric_pixels.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings_file.h"
+#include "program/lyric_controls.h"
 #include "program/units.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
@@ -200,6 +201,40 @@ TEST_F(XvfbTest, ANewLineLeavesNothingOfTheOldOnScreen) {
   for (const QImage* shot : {&short_line, &long_line, &again})
     EXPECT_EQ(shell_test::pixels_of(*shot, shell_test::kKeyGrey, shot->rect()), 0);
   EXPECT_EQ(again, short_line);
+}
+
+// The karaoke fill on a colour-keyed window: the sung part reaches as far as
+// the fill asks, the shape keeps the whole line, and no grey shows; the
+// translation shows as a smaller line under it.
+TEST_F(XvfbTest, KaraokeFillAndTranslationOnTheScreen) {
+  const std::string line = "HHHHHHHHHHHHHHHHHHHH";
+  ui().set_text(kLyricLabel, Prop::caption, line);
+  ui().set_label_words(kLyricLabel, {line.substr(0, 5), line.substr(5)}, 0xF4F7FF);
+  const QRect area = lyric_->geometry();
+  shell_test::pump(100);
+  const QRgb root = screen_image().copy(area).pixel(0, 0);
+  for (const auto& [fill, share] : std::vector<std::pair<double, double>>{
+           {0.0, 0.0}, {0.5, 0.125}, {1.0, 0.25}, {2.0 / 3 + 1, 0.75}, {2.0, 1.0}}) {
+    SCOPED_TRACE(fill);
+    ui().set_label_fill(kLyricLabel, fill);
+    shell_test::pump(100);
+    const QImage shot = screen_image().copy(area);
+    EXPECT_NEAR(shell_test::sung_share(shot, root, shot.rect()), share, 0.04);
+    EXPECT_EQ(shell_test::pixels_of(shot, shell_test::kKeyGrey, shot.rect()), 0);
+  }
+  const QImage one_line = screen_image().copy(area);
+  ui().set_label_second_line(kLyricLabel, gbk(u8"翻译"));
+  fit_lyric_window(ui(), true);
+  shell_test::pump(200);
+  const QRect taller = lyric_->geometry();
+  EXPECT_GT(taller.height(), area.height()) << "room for the translation";
+  const QImage two_lines = screen_image().copy(taller);
+  const QRect main_ink = shell_test::ink_box(one_line, root, one_line.rect());
+  const QRect below(0, taller.height() * 6 / 10, taller.width(), taller.height() * 4 / 10);
+  const QRect second_ink = shell_test::ink_box(two_lines, root, below);
+  ASSERT_FALSE(second_ink.isEmpty()) << "no translation under the line";
+  EXPECT_LT(second_ink.height(), main_ink.height()) << "the translation is smaller";
+  EXPECT_EQ(shell_test::pixels_of(two_lines, shell_test::kKeyGrey, two_lines.rect()), 0);
 }
 
 QWidget* tray_icon_widget() {
