@@ -93,7 +93,6 @@ void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
     scan.pieces = state.lyric_pieces.items();
     scan.shift_ms = look.offset_ms;
     scan.translation = look.translation;
-    scan.written.clear();
   }
   if (ui.number(u::kLyricFillTimer, Prop::interval) > 0) return;
   if (changed) shell::fit_lyric_window(ui, look.translation && scan.timeline.translated());

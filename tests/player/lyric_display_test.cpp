@@ -9,6 +9,7 @@
 
 #include "media/media_player.h"
 #include "media/media_support.h"
+#include "platform/settings_file.h"
 #include "player/lyric_display.h"
 #include "player_window.h"
 #include "program/lyric_controls.h"
@@ -383,6 +384,44 @@ TEST_F(LyricDisplayTest, TheLyricPageFollowsThePlayAndSeeksOnADoubleClick) {
   const long long at = ui->media_player(u::kMediaPlayer).position_ms();
   EXPECT_GE(at, 4500);
   EXPECT_LT(at, 5500) << "from the line's own start, not its whole second";
+  ui->media_player(u::kMediaPlayer).close();
+}
+
+// A track's lyric shifted earlier or later in steps stays shifted for that
+// track alone, remembered in the program's settings file, never in its .lrc.
+TEST_F(LyricDisplayTest, AShiftIsRememberedPerTrackAndNeverWrittenIntoTheLyricFile) {
+  make_mp3(music.path(), "a.mp3", 6500);
+  make_mp3(music.path(), "b.mp3", 6500);
+  const std::string lrc = "[00:02.00]two\n[00:04.00]four\n";
+  write_file(music.path() / "a.lrc", lrc);
+  write_file(music.path() / "b.lrc", lrc);
+  start(music.str());
+  platform::SettingsFile settings((home.path() / "tunewell.conf").string());
+  double_click_entry(index_of("a"));
+  struct Step {
+    long long shift;   // steps of 0.5 s, positive: sooner
+    long long second;  // shown at
+    std::string line;
+  };
+  for (const Step& step : std::vector<Step>{{2, 1, "two\n"},  // a second sooner
+                                            {0, 3, "four\n"},
+                                            {-4, 2, ""},  // then a second later
+                                            {0, 3, "two\n"}}) {
+    for (long long i = 0; i < std::abs(step.shift); ++i)
+      shell::shift_lyric_offset(state, settings,
+                                step.shift > 0 ? shell::kLyricShiftMs : -shell::kLyricShiftMs);
+    show_at(step.second, u::kLyricMinSecTimer);
+    EXPECT_EQ(caption(u::kLyricLabel), step.line) << "at " << step.second;
+  }
+  EXPECT_EQ(testing_support::read_file(music.path() / "a.lrc"), lrc);
+  double_click_entry(index_of("b"));
+  show_at(2, u::kLyricSecondsTimer);
+  EXPECT_EQ(caption(u::kLyricLabel), "two\n") << "another track keeps its own timing";
+  double_click_entry(index_of("a"));
+  show_at(2, u::kLyricSecondsTimer);
+  EXPECT_EQ(caption(u::kLyricLabel), "") << "the first track's shift comes back";
+  show_at(3, u::kLyricSecondsTimer);
+  EXPECT_EQ(caption(u::kLyricLabel), "two\n");
   ui->media_player(u::kMediaPlayer).close();
 }
 

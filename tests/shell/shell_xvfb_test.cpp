@@ -388,6 +388,35 @@ int colours_in(const QImage& image, const QRect& area) {
   return static_cast<int>(seen.size());
 }
 
+// The fill and the translation are on until turned off in the tray menu;
+// each choice is remembered and its item then offers the other.
+TEST_F(XvfbTest, TrayMenuTurnsTheFillAndTheTranslationOffAndOnAndRemembersIt) {
+  ASSERT_NE(tray_icon_widget(), nullptr) << "no tray icon";
+  const std::string settings = home_.str() + "/tunewell.conf";
+  auto remembered = [&](const char* key) {
+    return platform::SettingsFile(settings).number(key, -1, 0, 1);
+  };
+  EXPECT_TRUE(state_.lyric_look.karaoke);
+  EXPECT_TRUE(state_.lyric_look.translation);
+  struct Choice {
+    std::u8string_view caption;
+    const char* key;
+    bool LyricLook::*flag;
+    bool on;
+  };
+  for (const Choice& c : std::vector<Choice>{
+           {u8"关闭逐字填充", "lyric.karaoke", &LyricLook::karaoke, false},
+           {u8"隐藏歌词翻译", "lyric.translation", &LyricLook::translation, false},
+           {u8"开启逐字填充", "lyric.karaoke", &LyricLook::karaoke, true},
+           {u8"显示歌词翻译", "lyric.translation", &LyricLook::translation, true},
+       }) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(choose_in_tray_menu(c.caption));
+    EXPECT_EQ(state_.lyric_look.*c.flag, c.on);
+    EXPECT_EQ(remembered(c.key), c.on ? 1 : 0);
+  }
+}
+
 TEST_F(XvfbTest, ScreenshotOfBothWindowsShowsThemMappedAndDrawn) {
   ui().set_text(kLyricLabel, Prop::caption, gbk(u8"让音乐陪伴每一刻"));
   ui().set_text(kNowPlayingLabel, Prop::caption, gbk(u8"正在播放：晴天 - 周杰伦"));
