@@ -147,7 +147,8 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   // player's and 退出.
   EXPECT_EQ(captions(*menu), (std::vector<std::string>{
                                  shown, "播放", "上一曲", "下一曲", "解锁桌面歌词", "放大歌词字体",
-                                 "缩小歌词字体", "隐藏桌面歌词", "-", "退出"}));
+                                 "缩小歌词字体", "隐藏桌面歌词", "关闭逐字填充", "隐藏歌词翻译",
+                                 "歌词提前0.5秒", "歌词延后0.5秒", "-", "退出"}));
   const std::string line = caption(u::kNowPlayingLabel);
   EXPECT_EQ(utf8(ui->tray_tip()), line.empty() ? "Tunewell" : "Tunewell\n" + line);
 
