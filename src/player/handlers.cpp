@@ -63,8 +63,7 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
     return shell::HandlerResult();
   });
   ui.bind(HandlerId::lyric_fill_tick, [&ui, &state, fill, page](const shell::EventArgs&) {
-    fill->frame(ui, state);
-    page->follow(ui, state, ui.media_player(shell::units::kMediaPlayer).position_ms());
+    if (const long long ms = fill->frame(ui, state); ms >= 0) page->follow(ui, state, ms);
     return shell::HandlerResult();
   });
   ui.bind(HandlerId::lyric_page_seek, [&ui, &state, page](const shell::EventArgs&) {

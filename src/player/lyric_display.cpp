@@ -144,28 +144,48 @@ void LyricFill::wake(shell::Runtime& ui, shell::ProgramState& state) {
   frame(ui, state);
 }
 
+long long LyricFill::position_now(shell::Runtime& ui, const shell::ProgramState& state) {
+  // The steady clock and the sound card drift apart by far less than a pixel
+  // in this time.
+  constexpr auto kAskAgain = std::chrono::milliseconds(1000);
+  const auto now = std::chrono::steady_clock::now();
+  const std::optional<long long> core = state.core.position_ms();
+  if (!anchored_ || core != anchor_core_ || now - anchor_time_ > kAskAgain) {
+    anchor_ms_ = ui.media_player(u::kMediaPlayer).position_ms();
+    anchor_time_ = now;
+    anchor_core_ = core;
+    anchored_ = anchor_ms_ >= 0;
+    return anchor_ms_;
+  }
+  return anchor_ms_ +
+         std::chrono::duration_cast<std::chrono::milliseconds>(now - anchor_time_).count();
+}
+
 void LyricFill::stop(shell::Runtime& ui, const shell::ProgramState& state) {
   ui.set_number(u::kLyricFillTimer, Prop::interval, 0);
   shown_ = -2;
+  anchored_ = false;
   // A pause keeps the line as far as it was sung; otherwise the line shows
   // in one colour again.
   if (state.core.playback() != core::Playback::paused || !state.lyric_look.karaoke)
     ui.set_label_words(u::kLyricLabel, {}, kUnsungRgb);
 }
 
-void LyricFill::frame(shell::Runtime& ui, shell::ProgramState& state) {
+long long LyricFill::frame(shell::Runtime& ui, shell::ProgramState& state) {
   if (!wanted(ui, state)) {
     stop(ui, state);
-    return;
+    return -1;
   }
   shell::follow_lyric_offset(state, settings_);
   const shell::LyricLook& look = state.lyric_look;
-  const std::string track = state.core.now().uri + '\n' + state.core.now().title;
-  if (!built_ || state.lyric_pieces.items() != pieces_ || look.offset_ms != shift_ms_ ||
-      track != track_) {
+  const core::NowPlaying& now = state.core.now();
+  // Compared every frame: no copies unless something changed.
+  if (!built_ || now.uri != track_uri_ || now.title != track_title_ ||
+      look.offset_ms != shift_ms_ || state.lyric_pieces.items() != pieces_) {
     pieces_ = state.lyric_pieces.items();
     shift_ms_ = look.offset_ms;
-    track_ = track;
+    track_uri_ = now.uri;
+    track_title_ = now.title;
     lyric_ = parse_lyric(pieces_, shift_ms_);
     translated_ = std::any_of(lyric_.lines.begin(), lyric_.lines.end(),
                               [](const LyricLine& l) { return !l.translation.empty(); });
@@ -174,10 +194,10 @@ void LyricFill::frame(shell::Runtime& ui, shell::ProgramState& state) {
   }
   if (lyric_.lines.empty()) {
     stop(ui, state);
-    return;
+    return -1;
   }
-  const long long ms = ui.media_player(u::kMediaPlayer).position_ms();
-  if (ms < 0) return;
+  const long long ms = position_now(ui, state);
+  if (ms < 0) return -1;
   const int index = lyric_.line_at_ms(ms);
   if (index != shown_ || look.translation != translation_) {
     shown_ = index;
@@ -190,6 +210,7 @@ void LyricFill::frame(shell::Runtime& ui, shell::ProgramState& state) {
                              line && look.translation ? line->translation : std::string());
   }
   ui.set_label_fill(u::kLyricLabel, lyric_.fill_at(index, ms));
+  return ms;
 }
 
 }  // namespace player

@@ -2,6 +2,7 @@
 // The lyric line of the playing track in the lyric window. The pieces of the
 // lyric text live in `lyric_pieces`; one of two timers compares them with the
 // position the play timer gives the core, and shows the matching line.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,18 +88,28 @@ class LyricFill {
  public:
   // After the play timer read the position: starts the frames when they are wanted.
   void wake(shell::Runtime& ui, shell::ProgramState& state);
-  void frame(shell::Runtime& ui, shell::ProgramState& state);
+  // One frame; returns the position it showed (-1: none), for the lyric page.
+  long long frame(shell::Runtime& ui, shell::ProgramState& state);
 
  private:
   bool wanted(shell::Runtime& ui, const shell::ProgramState& state) const;
   void stop(shell::Runtime& ui, const shell::ProgramState& state);
+  // The player's position now: asked of the player when the play clock or a
+  // seek moved the core's position (or a while ago), carried on by the
+  // steady clock in between; asking the pipeline costs more than a frame.
+  long long position_now(shell::Runtime& ui, const shell::ProgramState& state);
   std::vector<std::string> pieces_;
   long long shift_ms_ = 0;
-  std::string track_;
+  std::string track_uri_;
+  std::string track_title_;
   bool built_ = false;
   ParsedLyric lyric_;
   bool translated_ = false;
   int shown_ = -2;  // the line written to the label; -2: none yet
+  bool anchored_ = false;
+  long long anchor_ms_ = 0;                            // the position last asked for
+  std::chrono::steady_clock::time_point anchor_time_;  // when it was asked for
+  std::optional<long long> anchor_core_;               // the core's position then
   bool translation_ = true;
   platform::SettingsFile settings_ = platform::SettingsFile::program_settings();
 };

@@ -142,6 +142,9 @@ void TextLabel::changeEvent(QEvent* e) {
 void TextLabel::drop_drawing() {
   drawn_ = QImage();
   ink_ = QRect();
+  // An outlined line on an opaque background covers every pixel it repaints:
+  // nothing under it needs painting first (the fill repaints many times a second).
+  setAttribute(Qt::WA_OpaquePaintEvent, style_ == TextStyle::outlined && opaque());
 }
 
 const QImage& TextLabel::outlined_image() {
