@@ -123,6 +123,22 @@ TEST_F(LyricTest, WordsFillAsSungTheTranslationShowsAndTheLyricPageSeeks) {
       },
       3s))
       << "a double-click on the first line did not play from it";
+
+  // Ctrl+[ shows this track's lyric sooner, Ctrl+] later, in steps of 0.5 s,
+  // remembered in the program's own settings, never in the lyric file.
+  const std::string lrc = testing_support::read_file(folder / "harbor.lrc");
+  const auto shift = [&] {
+    const std::string conf = testing_support::read_file(home() / "tunewell.conf");
+    const std::size_t at = conf.find("lyric.offset.");
+    if (at == std::string::npos) return std::string("none");
+    const std::size_t value = conf.find('=', at) + 1;
+    return conf.substr(value, conf.find('\n', value) - value);
+  };
+  press_keys("ctrl+bracketleft ctrl+bracketleft");
+  EXPECT_TRUE(poll_until([&] { return shift() == "1000"; }, 3s)) << shift();
+  press_keys("ctrl+bracketright");
+  EXPECT_TRUE(poll_until([&] { return shift() == "500"; }, 3s)) << shift();
+  EXPECT_EQ(testing_support::read_file(folder / "harbor.lrc"), lrc);
 }
 
 }  // namespace
