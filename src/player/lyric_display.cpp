@@ -104,8 +104,8 @@ void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
     // Sought back before the first stamp of a track that plays: no line yet.
     const std::optional<long long> ms = state.core.position_ms();
     if (ms && *ms >= 0 && !scan.timeline.empty() && !scan.written.empty()) {
+      ui.set_label_second_line(u::kLyricLabel, "", false);
       ui.set_text(u::kLyricLabel, Prop::caption, "");
-      ui.set_label_second_line(u::kLyricLabel, "");
       scan.written.clear();
       scan.label_after.clear();
     }
@@ -120,10 +120,11 @@ void LyricRules::follow(Scan& scan, LyricRule rule, shell::Runtime& ui,
                                look.translation ? scan.timeline.translation_at(*position) : "");
     return;
   }
-  ui.set_text(u::kLyricLabel, Prop::caption, *scan.line);
+  // Words and translation first: the new caption then draws the line once.
   ui.set_label_words(u::kLyricLabel, {}, kUnsungRgb);
   ui.set_label_second_line(u::kLyricLabel,
-                           look.translation ? scan.timeline.translation_at(*position) : "");
+                           look.translation ? scan.timeline.translation_at(*position) : "", false);
+  ui.set_text(u::kLyricLabel, Prop::caption, *scan.line);
   scan.written = *scan.line;
   scan.label_after = ui.text(u::kLyricLabel, Prop::caption);
 }
@@ -204,10 +205,13 @@ long long LyricFill::frame(shell::Runtime& ui, shell::ProgramState& state) {
     translation_ = look.translation;
     const LyricLine* line = index >= 0 ? &lyric_.lines[static_cast<std::size_t>(index)] : nullptr;
     shell::fit_lyric_window(ui, look.translation && translated_);
-    ui.set_text(u::kLyricLabel, Prop::caption, line ? line->text : "");
+    // Words and translation first: a new caption then draws the line once.
+    const std::string text = line ? line->text : std::string();
+    const bool same_text = ui.text(u::kLyricLabel, Prop::caption) == text;
     ui.set_label_words(u::kLyricLabel, lyric_.fill_words(index), kUnsungRgb);
-    ui.set_label_second_line(u::kLyricLabel,
-                             line && look.translation ? line->translation : std::string());
+    ui.set_label_second_line(
+        u::kLyricLabel, line && look.translation ? line->translation : std::string(), same_text);
+    ui.set_text(u::kLyricLabel, Prop::caption, text);
   }
   ui.set_label_fill(u::kLyricLabel, lyric_.fill_at(index, ms));
   return ms;

@@ -88,7 +88,6 @@ void Runtime::set_label_words(UnitRef label, const std::vector<std::string>& wor
   QStringList list;
   for (const std::string& w : words) list << qstring_from_gbk(w);
   l->set_words(list, color_from_rgb(unsung_rgb));
-  impl_->refresh_color_key(label.window);
 }
 
 void Runtime::set_label_fill(UnitRef label, double fill) {
@@ -101,11 +100,10 @@ int Runtime::label_fill_x(UnitRef label) const {
   return l ? l->fill_x() : -1;
 }
 
-void Runtime::set_label_second_line(UnitRef label, std::string_view text) {
+void Runtime::set_label_second_line(UnitRef label, std::string_view text, bool reshape) {
   TextLabel* l = label_of(impl_->unit(label));
-  if (!l) return;
-  l->set_second_line(qstring_from_gbk(text));
-  impl_->refresh_color_key(label.window);
+  if (l && l->set_second_line(qstring_from_gbk(text)) && reshape)
+    impl_->refresh_color_key(label.window);
 }
 
 std::string Runtime::label_second_line(UnitRef label) const {

@@ -154,7 +154,8 @@ const QImage& TextLabel::outlined_image() {
   drawn_.fill(back ? *back : QColor(Qt::transparent));
   sung_ = QImage();
   edges_.clear();
-  if (display_line(text_).isEmpty() && second_.isEmpty()) return drawn_;
+  // A second line shows only under its line.
+  if (display_line(text_).isEmpty()) return drawn_;
   if (filling()) {
     // The sung part is drawn once too: a frame of the fill is two copies.
     sung_ = drawn_.copy();
@@ -222,11 +223,12 @@ int TextLabel::fill_x() {
   return static_cast<int>(std::lround(edges_[k] + part * (edges_[k + 1] - edges_[k])));
 }
 
-void TextLabel::set_second_line(const QString& text) {
-  if (text == second_) return;
+bool TextLabel::set_second_line(const QString& text) {
+  if (text == second_) return false;
   second_ = text;
   drop_drawing();
   update();
+  return true;
 }
 
 std::optional<QRegion> TextLabel::region_unlike(QRgb key) {

@@ -45,8 +45,9 @@ class TextLabel : public Routed<QWidget> {
   double fill() const { return fill_; }
   // The x (label coordinates) the fill reaches; -1 without a fill.
   int fill_x();
-  // A second, smaller line under the line (a translation); "" for none.
-  void set_second_line(const QString& text);
+  // A second, smaller line under the line (a translation), shown while the
+  // line shows; "" for none. False when it is the one already set.
+  bool set_second_line(const QString& text);
   const QString& second_line() const { return second_; }
 
  protected:
