@@ -35,11 +35,16 @@ constexpr long long kOffsetLimit = 600 * 1000;
 constexpr double kSecondLineShare = 0.7;
 
 // Tracks by what plays: a file by its path, a stream by its name (its
-// address changes from one play to the next). Hashed, as a path may hold
-// any character the settings file keeps out of keys.
-std::string offset_key(const core::NowPlaying& now) {
-  if (now.playback == core::Playback::stopped) return {};
-  const std::string& name = now.source == core::TrackSource::local ? now.uri : now.title;
+// address changes from one play to the next); nothing while nothing plays.
+const std::string& offset_name(const core::NowPlaying& now) {
+  static const std::string none;
+  if (now.playback == core::Playback::stopped) return none;
+  return now.source == core::TrackSource::local ? now.uri : now.title;
+}
+
+// The settings key of a track's shift: hashed, as a path may hold any
+// character the settings file keeps out of keys.
+std::string offset_key(const std::string& name) {
   if (name.empty()) return {};
   std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
   for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
@@ -63,8 +68,11 @@ void fit_lyric_window(Runtime& ui, bool second_line) {
 }
 
 void follow_lyric_offset(ProgramState& state, const platform::SettingsFile& settings) {
-  const std::string key = offset_key(state.core.now());
-  if (key == state.lyric_look.offset_key) return;
+  // Asked every frame of the fill: nothing is built unless the track changed.
+  const std::string& name = offset_name(state.core.now());
+  if (name == state.lyric_look.offset_name) return;
+  state.lyric_look.offset_name = name;
+  const std::string key = offset_key(name);
   state.lyric_look.offset_key = key;
   state.lyric_look.offset_ms =
       key.empty() ? 0 : settings.number(key, 0, -kOffsetLimit, kOffsetLimit);

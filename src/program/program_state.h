@@ -13,7 +13,8 @@ struct LyricLook {
   bool karaoke = true;      // the current line fills as it is sung
   bool translation = true;  // a line's translation shows under it
   long long offset_ms = 0;  // the playing track's own shift: positive shows lines sooner
-  std::string offset_key;   // the track the shift was read for
+  std::string offset_name;  // the track the shift was read for
+  std::string offset_key;   // and its key in the settings file
 };
 
 struct ProgramState {
