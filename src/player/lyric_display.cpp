@@ -1,6 +1,7 @@
 #include "player/lyric_display.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "media/media_player.h"
 #include "platform/files.h"
@@ -146,20 +147,38 @@ void LyricFill::wake(shell::Runtime& ui, shell::ProgramState& state) {
 }
 
 long long LyricFill::position_now(shell::Runtime& ui, const shell::ProgramState& state) {
-  // The steady clock and the sound card drift apart by far less than a pixel
-  // in this time.
-  constexpr auto kAskAgain = std::chrono::milliseconds(1000);
+  using std::chrono::milliseconds;
+  // Asking the pipeline costs more than a frame: a few times a second, and
+  // whenever the play clock or a seek moved the core's position.
+  constexpr milliseconds kAskEvery{250};
+  // Further from where the clock had it than this, the position jumped (a seek).
+  constexpr long long kJumpMs = 300;
   const auto now = std::chrono::steady_clock::now();
+  const auto since = [&] {
+    return std::chrono::duration_cast<milliseconds>(now - anchor_time_).count();
+  };
   const std::optional<long long> core = state.core.position_ms();
-  if (!anchored_ || core != anchor_core_ || now - anchor_time_ > kAskAgain) {
-    anchor_ms_ = ui.media_player(u::kMediaPlayer).position_ms();
+  if (!anchored_ || core != anchor_core_ || now - anchor_time_ >= kAskEvery) {
+    const long long asked = ui.media_player(u::kMediaPlayer).position_ms();
+    if (asked < 0) {
+      anchored_ = false;
+      return -1;
+    }
+    const long long expected = anchor_ms_ + (running_ ? since() : 0);
+    const bool jumped = !anchored_ || std::llabs(asked - expected) > kJumpMs;
+    // The clock carries the position on only once the sound is seen to move
+    // (a stream that has just started may still be filling its buffers).
+    running_ = !jumped && asked > anchor_ms_;
+    if (jumped) held_ms_ = asked;
+    anchor_ms_ = asked;
     anchor_time_ = now;
     anchor_core_ = core;
-    anchored_ = anchor_ms_ >= 0;
-    return anchor_ms_;
+    anchored_ = true;
   }
-  return anchor_ms_ +
-         std::chrono::duration_cast<std::chrono::milliseconds>(now - anchor_time_).count();
+  // The clock and the sound differ by a few milliseconds: held, never shown
+  // as a step back.
+  held_ms_ = std::max(held_ms_, anchor_ms_ + (running_ ? since() : 0));
+  return held_ms_;
 }
 
 void LyricFill::stop(shell::Runtime& ui, const shell::ProgramState& state) {

@@ -94,9 +94,8 @@ class LyricFill {
  private:
   bool wanted(shell::Runtime& ui, const shell::ProgramState& state) const;
   void stop(shell::Runtime& ui, const shell::ProgramState& state);
-  // The player's position now: asked of the player when the play clock or a
-  // seek moved the core's position (or a while ago), carried on by the
-  // steady clock in between; asking the pipeline costs more than a frame.
+  // The player's position now: asked of the player a few times a second,
+  // carried on by the steady clock in between while the sound moves.
   long long position_now(shell::Runtime& ui, const shell::ProgramState& state);
   std::vector<std::string> pieces_;
   long long shift_ms_ = 0;
@@ -107,6 +106,8 @@ class LyricFill {
   bool translated_ = false;
   int shown_ = -2;  // the line written to the label; -2: none yet
   bool anchored_ = false;
+  bool running_ = false;                               // the sound was seen to move
+  long long held_ms_ = 0;                              // the position last shown
   long long anchor_ms_ = 0;                            // the position last asked for
   std::chrono::steady_clock::time_point anchor_time_;  // when it was asked for
   std::optional<long long> anchor_core_;               // the core's position then
