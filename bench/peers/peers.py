@@ -270,7 +270,7 @@ def write_music_folder(home, folder):
         f.write(("[列表]\r\n列表1=%s\r\n" % folder).encode("gbk"))
 
 
-def start(kind, service=None, tag=None, music=None):
+def start(kind, service=None, tag=None, music=None, conf=None):
     home, env = fresh_env(tag or kind)
     stdin = None
     if kind == "tunewell":
@@ -278,6 +278,9 @@ def start(kind, service=None, tag=None, music=None):
                    TUNEWELL_KUWO_MOBILE_BASE=service.base)
         if music:
             write_music_folder(home, music)
+        if conf:
+            with open(os.path.join(home, "tunewell.conf"), "w", encoding="utf-8") as f:
+                f.write(conf)
         argv = [TUNEWELL]
     elif kind == "floor":
         # The same stream a queued track plays: the song from the service.
@@ -348,7 +351,9 @@ def measure_startup(service, results):
 
 def measure_resources(service, song, results):
     for kind in PLAYERS:
-        p = start(kind, service)
+        # Tunewell's desktop lyric as one line at a time, as these figures have
+        # always been taken; the karaoke fill has its own row.
+        p = start(kind, service, conf="lyric.karaoke=0\n")
         time.sleep(5)
         r = results[kind]
         r["cpu_idle"] = cpu_percent(p.pid, 10)
@@ -375,6 +380,35 @@ def measure_resources(service, song, results):
         time.sleep(0.5)
     log("gst-play-1.0 playing: %.1f %% CPU (file), %.1f %% (URL)"
         % (results["peers"]["gst_play_cpu_file"], results["peers"]["gst_play_cpu_url"]))
+
+
+def lyric_window(pid):
+    out = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", "^歌词$"],
+                         capture_output=True, text=True).stdout.split()
+    return int(out[0]) if out else None
+
+
+def measure_karaoke(service, song, results):
+    """CPU while the queued song plays with the desktop lyric's karaoke fill on
+    (the bench lyric's lines, one every half second, each filling to the next),
+    and the frames of the lyric window the X server sees drawn meanwhile."""
+    t = results["tunewell"]
+    p = start("tunewell", service, tag="karaoke", conf="lyric.karaoke=1\n")
+    time.sleep(2)
+    play(p, service, song)
+    time.sleep(5)
+    window = lyric_window(p.pid)
+    if window is None:
+        p.stop()
+        raise RuntimeError("tunewell shows no lyric window")
+    probe = subprocess.Popen([PROBE, "damage", str(window), "10"], stdout=subprocess.PIPE,
+                             text=True)
+    t["cpu_karaoke"] = cpu_percent(p.pid, 20)
+    out = probe.communicate(timeout=30)[0].split()
+    t["fps_karaoke"] = int(out[1]) / 10 if len(out) == 2 else float("nan")
+    p.stop()
+    log("tunewell playing with the karaoke fill: %.1f %% CPU, %.0f frames/s of the lyric window"
+        % (t["cpu_karaoke"], t["fps_karaoke"]))
 
 
 def measure_charts(service, results):
@@ -721,6 +755,13 @@ def section(results):
         "%.2f × gst-play (file)" % cpu_ratio, "≤ 1.15", cpu_ratio <= 1.15)
     row("CPU while playing, gst-play-1.0 on the same song (% of one core)", "",
         "%.1f (file), %.1f (URL)" % (gst_cpu, peers["gst_play_cpu_url"]))
+    if "cpu_karaoke" in t:
+        fill_ratio = t["cpu_karaoke"] / gst_cpu if gst_cpu else float("inf")
+        row("CPU while playing with the desktop lyric's karaoke fill (% of one core)",
+            "%.1f" % t["cpu_karaoke"], "", "", "", "%.2f × gst-play (file)" % fill_ratio,
+            "≤ 1.3", fill_ratio <= 1.3)
+        row("frames of the fill drawn per second (the lyric window's repaints)",
+            "%.0f" % t["fps_karaoke"])
     row("CPU idle (% of one core)", "%.1f" % t["cpu_idle"], "%.1f" % s["cpu_idle"],
         "%.1f" % a["cpu_idle"], "%.1f" % f["cpu_idle"])
     search = median(t["search_ms"])
@@ -839,6 +880,7 @@ def main():
                 ("startup", lambda: measure_startup(service, results)),
                 ("charts", lambda: measure_charts(service, results)),
                 ("resources", lambda: measure_resources(service, song, results)),
+                ("karaoke", lambda: measure_karaoke(service, song, results)),
                 ("first_audio", lambda: measure_first_audio(service, song, results)),
                 ("search", lambda: measure_search(service, results)),
                 ("download", lambda: measure_download(service, results)),

@@ -23,12 +23,16 @@
 //   x_probe click-filled CX CY X Y W H
 //                                clicks at CX,CY, then waits until the area has
 //                                ink and differs from what it showed before
+//   x_probe damage ID SECONDS    prints "frames N" for the repaints of window ID
+//                                (decimal) the X server reports over SECONDS:
+//                                each DAMAGE notice, taken back at once, is one
 //
 // Each waits at most 60 s and exits 1 on a time-out or a bad argument.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <sys/inotify.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -254,6 +258,38 @@ int key_file(Display* d, const char* key, const std::string& path, long long siz
   return 0;
 }
 
+// Counts the repaints of `window` for `seconds`: the window's damage is
+// reported once when it stops being empty and taken back at once, so each
+// frame the program draws is one notice.
+int count_repaints(Display* d, Window window, double seconds) {
+  int event_base = 0, error_base = 0;
+  if (!XDamageQueryExtension(d, &event_base, &error_base)) {
+    std::fprintf(stderr, "x_probe: the display has no DAMAGE extension\n");
+    return 1;
+  }
+  const Damage damage = XDamageCreate(d, window, XDamageReportNonEmpty);
+  XSync(d, False);
+  long frames = 0;
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != event_base + XDamageNotify) continue;
+      ++frames;
+      XDamageSubtract(d, damage, None, None);
+    }
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(ConnectionNumber(d), &fds);
+    timeval wait{0, 5000};
+    select(ConnectionNumber(d) + 1, &fds, nullptr, nullptr, &wait);
+  }
+  XDamageDestroy(d, damage);
+  std::printf("frames %ld\n", frames);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +325,8 @@ int main(int argc, char** argv) {
     const std::string before = grab(d, x, y, w, h);
     rc = click(d, std::atoi(argv[2]), std::atoi(argv[3]), 1);
     if (rc == 0) rc = wait_filled(d, x, y, w, h, before);
+  } else if (cmd == "damage" && argc == 4) {
+    rc = count_repaints(d, std::strtoul(argv[2], nullptr, 10), std::atof(argv[3]));
   } else if (cmd == "click" && argc == 5) {
     rc = click(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   } else if (cmd == "click-resize" && argc == 5) {

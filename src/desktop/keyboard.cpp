@@ -17,6 +17,7 @@
 #include "desktop/main_window.h"
 #include "desktop/preferences.h"
 #include "player/local_list.h"
+#include "program/lyric_controls.h"
 #include "program/texts.h"
 #include "program/units.h"
 #include "shell/events.h"
@@ -181,6 +182,16 @@ struct Keyboard::Impl final : QObject {
         // The left-hand pages: the local list, the play queue.
         ui.set_number(u::kPages, Prop::current_index, e->key() == Qt::Key_1 ? 0 : 1);
         return true;
+      case Qt::Key_BracketLeft:
+      case Qt::Key_BracketRight: {
+        if (!ctrl) break;
+        // Ctrl+[ shows the lyric sooner, Ctrl+] later, for the playing track.
+        platform::SettingsFile settings = platform::SettingsFile::program_settings();
+        shell::shift_lyric_offset(
+            state, settings,
+            e->key() == Qt::Key_BracketLeft ? shell::kLyricShiftMs : -shell::kLyricShiftMs);
+        return true;
+      }
       case Qt::Key_F:
         if (!ctrl) break;
         focus(u::kSearchBox, Qt::ShortcutFocusReason);

@@ -5,6 +5,8 @@
 
 #include "desktop/controls.h"
 #include "desktop/now_playing.h"
+#include "player/lyric_parse.h"
+#include "text/gbk.h"
 
 namespace desktop {
 namespace {
@@ -25,7 +27,15 @@ QString status_text(Playback p) {
   return QStringLiteral("Stopped");
 }
 
-QVariantMap metadata(shell::Runtime& ui, const core::Core& core, TrackIds& ids, Playback status) {
+// The track's whole lyric, its lines without stamps: the same for the whole
+// track, so Metadata does not change with every line.
+std::string whole_lyric(const shell::ProgramState& state) {
+  return text::gbk_to_utf8(player::parse_lyric(state.lyric_pieces.items()).plain_text());
+}
+
+QVariantMap metadata(shell::Runtime& ui, const shell::ProgramState& state, TrackIds& ids,
+                     Playback status) {
+  const core::Core& core = state.core;
   QVariantMap m;
   if (status == Playback::stopped) {
     m["mpris:trackid"] =
@@ -42,7 +52,7 @@ QVariantMap metadata(shell::Runtime& ui, const core::Core& core, TrackIds& ids, 
     m["xesam:artist"] = artists;
   }
   if (!now.album.empty()) m["xesam:album"] = q(now.album);
-  if (!now.lyric_line.empty()) m["xesam:asText"] = q(now.lyric_line);
+  if (const std::string lyric = whole_lyric(state); !lyric.empty()) m["xesam:asText"] = q(lyric);
   if (!now.url.empty()) m["xesam:url"] = q(now.url);
   const std::string art = cover_file_url(now.cover);
   if (!art.empty()) m["mpris:artUrl"] = q(art);
@@ -95,7 +105,7 @@ QVariantMap player_properties(shell::Runtime& ui, const shell::ProgramState& sta
       {"Rate", 1.0},
       {"MinimumRate", 1.0},
       {"MaximumRate", 1.0},
-      {"Metadata", metadata(ui, state.core, ids, now)},
+      {"Metadata", metadata(ui, state, ids, now)},
       {"Volume", volume(ui)},
       {"CanGoNext", tracks},
       {"CanGoPrevious", tracks},

@@ -5,6 +5,7 @@
 #include "media/media_player.h"
 #include "player/local_list.h"
 #include "player/lyric_display.h"
+#include "player/lyric_page.h"
 #include "player/player_controls.h"
 #include "program/handler_ids.h"
 #include "program/units.h"
@@ -52,9 +53,21 @@ void register_handlers(shell::Runtime& ui, shell::ProgramState& state) {
           [](shell::Runtime& ui) { ui.media_player(shell::units::kMediaPlayer).prepare(); });
 
   auto play_timer = std::make_shared<PlayTimer>();
-  ui.bind(HandlerId::play_tick, [&ui, &state, play_timer](const shell::EventArgs&) {
+  auto fill = std::make_shared<LyricFill>();
+  auto page = std::make_shared<LyricPage>();
+  ui.bind(HandlerId::play_tick, [&ui, &state, play_timer, fill, page](const shell::EventArgs&) {
     play_timer->play_tick(ui, state);
     lyric_position_moved(ui);
+    fill->wake(ui, state);
+    page->follow(ui, state, state.core.position_ms().value_or(-1));
+    return shell::HandlerResult();
+  });
+  ui.bind(HandlerId::lyric_fill_tick, [&ui, &state, fill, page](const shell::EventArgs&) {
+    if (const long long ms = fill->frame(ui, state); ms >= 0) page->follow(ui, state, ms);
+    return shell::HandlerResult();
+  });
+  ui.bind(HandlerId::lyric_page_seek, [&ui, &state, page](const shell::EventArgs&) {
+    page->seek_to_chosen(ui, state);
     return shell::HandlerResult();
   });
 

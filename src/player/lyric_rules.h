@@ -14,7 +14,8 @@ namespace player {
 // replaced by ".lrc". A path that ends otherwise has no lyric file: "".
 std::string lyric_path_of(std::string_view track_path);
 
-// The lyric text of a file's bytes: cut at the first zero byte, a UTF-8
+// The lyric text of a file's bytes: UTF-16 (little or big endian) with its
+// byte-order mark converted to GBK; otherwise cut at the first zero byte, a UTF-8
 // byte-order mark dropped; valid UTF-8 is converted to GBK, anything else is
 // taken as GBK as it stands (lyric files saved by other programs are often GBK
 // already).

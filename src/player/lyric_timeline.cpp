@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "player/gbk_text.h"
+#include "player/lyric_parse.h"
 #include "player/lyric_rules.h"
 
 namespace player {
@@ -46,11 +47,6 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-std::string_view key_of(std::string_view piece) {
-  std::size_t close = find_first(piece, ']');
-  return close == std::string_view::npos ? std::string_view() : piece.substr(0, close);
-}
-
 }  // namespace
 
 std::optional<long long> stamp_ms(std::string_view key) {
@@ -91,31 +87,27 @@ std::optional<long long> offset_ms(std::string_view key) {
   return sign * *value;
 }
 
-LyricTimeline::LyricTimeline(const std::vector<std::string>& pieces) {
-  long long offset = 0;
-  for (const std::string& piece : pieces)
-    if (auto shift = offset_ms(key_of(piece))) offset = *shift;
+LyricTimeline::LyricTimeline(const std::vector<std::string>& pieces)
+    : LyricTimeline(parse_lyric(pieces)) {}
 
-  // Stamps whose piece has no text wait for the text of the stamp after them.
-  std::vector<long long> waiting;
-  for (const std::string& piece : pieces) {
-    auto stamp = stamp_ms(key_of(piece));
-    if (!stamp) {
-      waiting.clear();
-      continue;
-    }
-    waiting.push_back(std::max(0LL, *stamp - offset) / 1000);
-    std::string_view text = piece_text(piece);
-    if (text.empty()) continue;
-    for (long long second : waiting) lines_[second] = std::string(text);
-    waiting.clear();
+LyricTimeline::LyricTimeline(const ParsedLyric& lyric) {
+  // Lines come by start: of two in one second the later one wins.
+  for (const LyricLine& line : lyric.lines) {
+    lines_[line.start_ms / 1000] = {line.text, line.translation};
+    if (!line.translation.empty()) translated_ = true;
   }
 }
 
 std::optional<std::string> LyricTimeline::line_at(long long second) const {
   auto it = lines_.upper_bound(second);
   if (it == lines_.begin()) return std::nullopt;
-  return std::prev(it)->second;
+  return std::prev(it)->second.text;
+}
+
+std::string LyricTimeline::translation_at(long long second) const {
+  auto it = lines_.upper_bound(second);
+  if (it == lines_.begin()) return {};
+  return std::prev(it)->second.translation;
 }
 
 }  // namespace player

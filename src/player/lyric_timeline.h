@@ -12,6 +12,8 @@
 
 namespace player {
 
+struct ParsedLyric;
+
 // The time a stamp names, in milliseconds; nullopt when the key is no stamp.
 std::optional<long long> stamp_ms(std::string_view key);
 
@@ -23,17 +25,27 @@ class LyricTimeline {
   LyricTimeline() = default;
   // Stamps in front of a line ("[00:12.00][00:45.00]text") each show it; a
   // positive offset shows every line that much sooner. Tags and pieces without
-  // a stamp never show; neither does a stamp without text.
+  // a stamp never show; neither does a stamp without text, nor a word stamp,
+  // nor a translation (see lyric_parse.h).
   explicit LyricTimeline(const std::vector<std::string>& pieces);
+  explicit LyricTimeline(const ParsedLyric& lyric);
 
   // The line in force at `second`: that of the latest stamp at or before it
   // (the last piece of that stamp); nullopt before the first stamp. A seek
   // lands on its line at once, and a second the clock skipped loses nothing.
   std::optional<std::string> line_at(long long second) const;
+  // The translation of that line; "" when it has none.
+  std::string translation_at(long long second) const;
   bool empty() const { return lines_.empty(); }
+  bool translated() const { return translated_; }
 
  private:
-  std::map<long long, std::string> lines_;
+  struct Shown {
+    std::string text;
+    std::string translation;
+  };
+  std::map<long long, Shown> lines_;
+  bool translated_ = false;
 };
 
 }  // namespace player

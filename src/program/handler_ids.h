@@ -73,6 +73,8 @@ enum class HandlerId : std::uint16_t {
   // Lyric followers.
   lyric_min_sec_tick,
   lyric_seconds_tick,
+  lyric_fill_tick,  // the karaoke fill, at the display's rate while it plays
+  lyric_page_seek,  // a double-click on a line of the lyric page
 
   count_  // the number of ids, for tests that bind every one
 };

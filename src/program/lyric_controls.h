@@ -3,8 +3,11 @@
 // default: every click goes through the lyric window to what lies below) or
 // unlocked (it can be dragged anywhere, and the place it is dragged to is
 // remembered), a larger or smaller line in a few steps, and shown or hidden.
-// All of it is kept in the program's own settings file.
+// The line can fill as it is sung (karaoke) and show its translation under
+// it, and each track's lyric can be shifted earlier or later. All of it is
+// kept in the program's own settings file.
 #include "platform/settings_file.h"
+#include "program/program_state.h"
 #include "shell/runtime.h"
 
 namespace shell {
@@ -14,9 +17,24 @@ namespace shell {
 inline constexpr int kLyricFontSizes[] = {21, 25, 29, 34, 40, 46};
 inline constexpr int kLyricDefaultFontStep = 2;
 
+// The step of one shift of a track's lyric, in ms.
+inline constexpr long long kLyricShiftMs = 500;
+// The line's height in the lyric window at `font_pixels`, with room for a
+// second line (a translation) or without.
+int lyric_line_height(int font_pixels, bool second_line);
+// Fits the lyric label and window to the font and to a second line.
+void fit_lyric_window(Runtime& ui, bool second_line);
+
+// The shift remembered for what plays now (0 when none), read into
+// `state.lyric_look` when the track changed since the last call.
+void follow_lyric_offset(ProgramState& state, const platform::SettingsFile& settings);
+// Shifts the playing track's lyric by `delta_ms` (positive: sooner) and
+// remembers it for that track; nothing while nothing plays.
+void shift_lyric_offset(ProgramState& state, platform::SettingsFile& settings, long long delta_ms);
+
 class LyricControls {
  public:
-  LyricControls(Runtime& ui, platform::SettingsFile settings);
+  LyricControls(Runtime& ui, platform::SettingsFile settings, ProgramState& state);
 
   // The lyric window was made: its font, lock and place as remembered (below
   // the main window when it has never been dragged).
@@ -34,6 +52,8 @@ class LyricControls {
   int font_step() const { return step_; }
   void set_shown(bool shown);
   bool shown() const { return shown_; }
+  void set_karaoke(bool on);
+  void set_translation(bool on);
 
  private:
   void apply_font();
@@ -42,6 +62,7 @@ class LyricControls {
 
   Runtime& ui_;
   platform::SettingsFile settings_;
+  ProgramState& state_;
   bool locked_ = true;
   int step_ = kLyricDefaultFontStep;
   bool shown_ = true;
@@ -49,6 +70,8 @@ class LyricControls {
   bool user_moved_ = false;  // dragged since the place was last remembered
   int lock_item_ = -1;       // tray menu items whose captions follow the state
   int show_item_ = -1;
+  int karaoke_item_ = -1;
+  int translation_item_ = -1;
 };
 
 }  // namespace shell

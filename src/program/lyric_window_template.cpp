@@ -46,6 +46,11 @@ WindowTemplate build() {
        .design_name = u8"时钟1",
        .flags = 0,
        .events = {{kTimerTick, HandlerId::lyric_window_timer}}},
+      {.id = kLyricFillTimer.unit,
+       .kind = UnitKind::timer,
+       .design_name = u8"时钟_填充",
+       .flags = 0,
+       .events = {{kTimerTick, HandlerId::lyric_fill_tick}}},
   };
   return w;
 }

@@ -1,5 +1,5 @@
 // The main window: top bar with the search box, the left column (local list and
-// play queue), the right-hand tab control (search results, two charts), the
+// play queue), the right-hand tab control (search results, two charts, the lyric), the
 // player bar, the hidden value holders, the non-visual units and both menus.
 #include "program/handler_ids.h"
 #include "program/units.h"
@@ -115,13 +115,23 @@ WindowTemplate build() {
                u8"榜单暂时没有歌曲"),
       search_list(tab_list(kSearchList.unit, u8"超级列表框1", {8, 32, 568, 440}, 0, 50,
                            u8"在上方输入歌曲名或歌手名，按回车键搜索")),
+      {.id = kLyricPageList.unit,
+       .kind = UnitKind::list_box,
+       .design_name = u8"列表框_歌词",
+       .rect = {8, 32, 568, 440},
+       .parent = kTabs.unit,
+       .page = 3,
+       .flags = kUnitVisible | kUnitTabStop,
+       .events = {{kListItemDoubleClicked, H::lyric_page_seek}},
+       .font = {kListFont, 15},
+       .empty_hint = u8"播放带歌词的歌曲时，这里显示全部歌词"},
       {.id = kTabs.unit,
        .kind = UnitKind::tab_control,
        .design_name = u8"选择夹1",
        .rect = {288, 56, 584, 480},
        .events = {{kTabClicked, H::tab_clicked}},
        .font = {kListFont, 13},
-       .pages = {u8"搜索", u8"抖音热歌榜", u8"酷我飙升榜"}},
+       .pages = {u8"搜索", u8"抖音热歌榜", u8"酷我飙升榜", u8"歌词"}},
       {.id = kColumnHeading.unit,
        .kind = UnitKind::transparent_label,
        .design_name = u8"Tunewell音乐播放器_标签",

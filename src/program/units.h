@@ -17,6 +17,7 @@ inline constexpr UnitRef kChartSoaringList{kMainWindowId, 0x16014EF6};  // 超�
 inline constexpr UnitRef kChartDouyinList{kMainWindowId, 0x16014EF5};   // 超级列表框3
 inline constexpr UnitRef kSearchList{kMainWindowId, 0x16014EF4};        // 超级列表框1
 inline constexpr UnitRef kTabs{kMainWindowId, 0x16014EF3};              // 选择夹1
+inline constexpr UnitRef kLyricPageList{kMainWindowId, 0x16014EF7};     // 列表框_歌词
 inline constexpr UnitRef kColumnHeading{kMainWindowId, 0x16014EBB};  // Tunewell音乐播放器_标签
 inline constexpr UnitRef kBrowseFolder{kMainWindowId, 0x16014EBC};   // 浏览文件
 inline constexpr UnitRef kQueueList{kMainWindowId, 0x16014E99};      // 超级列表框2
@@ -70,5 +71,6 @@ inline constexpr UnitRef kMenuRemoveQueued{kMainWindowId, 0x26010062};      // �
 // Lyric window units.
 inline constexpr UnitRef kLyricLabel{kLyricWindowId, 0x16010052};        // 标签_歌词显示
 inline constexpr UnitRef kLyricWindowTimer{kLyricWindowId, 0x16014D0C};  // 时钟1
+inline constexpr UnitRef kLyricFillTimer{kLyricWindowId, 0x16014D0D};    // 时钟_填充
 
 }  // namespace shell::units

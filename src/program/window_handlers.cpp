@@ -53,7 +53,8 @@ HandlerResult none() {
 }  // namespace
 
 void register_window_handlers(Runtime& ui, ProgramState& state) {
-  auto lyric = std::make_shared<LyricControls>(ui, platform::SettingsFile::program_settings());
+  auto lyric =
+      std::make_shared<LyricControls>(ui, platform::SettingsFile::program_settings(), state);
   ui.bind(HandlerId::main_created, [&ui, &state, lyric](const EventArgs&) {
     start_up(ui, state, *lyric);
     return none();

@@ -75,6 +75,44 @@ void Runtime::set_font_pixel_size(UnitRef unit, int pixels) {
 
 namespace {
 
+TextLabel* label_of(UnitState* u) {
+  return u ? dynamic_cast<TextLabel*>(u->widget.data()) : nullptr;
+}
+
+}  // namespace
+
+void Runtime::set_label_words(UnitRef label, const std::vector<std::string>& words,
+                              long long unsung_rgb) {
+  TextLabel* l = label_of(impl_->unit(label));
+  if (!l) return;
+  QStringList list;
+  for (const std::string& w : words) list << qstring_from_gbk(w);
+  l->set_words(list, color_from_rgb(unsung_rgb));
+}
+
+void Runtime::set_label_fill(UnitRef label, double fill) {
+  // The shape follows the outline, the same sung or not: no new shape here.
+  if (TextLabel* l = label_of(impl_->unit(label))) l->set_fill(fill);
+}
+
+int Runtime::label_fill_x(UnitRef label) const {
+  TextLabel* l = label_of(impl_->unit(label));
+  return l ? l->fill_x() : -1;
+}
+
+void Runtime::set_label_second_line(UnitRef label, std::string_view text, bool reshape) {
+  TextLabel* l = label_of(impl_->unit(label));
+  if (l && l->set_second_line(qstring_from_gbk(text)) && reshape)
+    impl_->refresh_color_key(label.window);
+}
+
+std::string Runtime::label_second_line(UnitRef label) const {
+  TextLabel* l = label_of(impl_->unit(label));
+  return l ? gbk_from_qstring(l->second_line()) : std::string();
+}
+
+namespace {
+
 // The tray menu, made on first use and given to the tray icon when there is
 // one (set_tray_icon gives it to an icon made later). It has no parent
 // window, so it takes the look of `look`'s menus.

@@ -122,6 +122,21 @@ class Runtime {
   // The pixel size of a unit's font (labels); 0 for a unit without one.
   int font_pixel_size(UnitRef unit) const;
   void set_font_pixel_size(UnitRef unit, int pixels);
+
+  // The karaoke fill of an outlined label: `words` (GBK) are its line's
+  // pieces in order, shown in `unsung_rgb` until sung; `fill` is how many are
+  // sung (2.5: two and half the third). No words: the line in one colour.
+  // Neither changes the window's shape: the outline stays as it is.
+  void set_label_words(UnitRef label, const std::vector<std::string>& words, long long unsung_rgb);
+  void set_label_fill(UnitRef label, double fill);
+  // Where the fill has reached, in the label's pixels; -1 without a fill.
+  int label_fill_x(UnitRef label) const;
+  // A smaller second line under an outlined label's line (GBK), shown while
+  // the label shows a line; "" for none. Without `reshape` a colour-keyed
+  // window takes its new shape from the next caption set: set the second
+  // line, then the caption, and the line is drawn once.
+  void set_label_second_line(UnitRef label, std::string_view text, bool reshape = true);
+  std::string label_second_line(UnitRef label) const;
   // The tray icon's right-click menu, built by the program: items in the
   // order added; choosing one runs `chosen`. Returns the item's number for
   // set_tray_menu_text. Captions are GBK.

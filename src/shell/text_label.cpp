@@ -7,7 +7,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace shell {
 namespace {
@@ -140,6 +142,9 @@ void TextLabel::changeEvent(QEvent* e) {
 void TextLabel::drop_drawing() {
   drawn_ = QImage();
   ink_ = QRect();
+  // An outlined line on an opaque background covers every pixel it repaints:
+  // nothing under it needs painting first (the fill repaints many times a second).
+  setAttribute(Qt::WA_OpaquePaintEvent, style_ == TextStyle::outlined && opaque());
 }
 
 const QImage& TextLabel::outlined_image() {
@@ -147,11 +152,83 @@ const QImage& TextLabel::outlined_image() {
   const std::optional<QColor> back = painted_back();
   drawn_ = QImage(size(), opaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
   drawn_.fill(back ? *back : QColor(Qt::transparent));
-  const QString line = display_line(text_);
-  if (line.isEmpty()) return drawn_;
+  sung_ = QImage();
+  edges_.clear();
+  // A second line shows only under its line.
+  if (display_line(text_).isEmpty()) return drawn_;
+  if (filling()) {
+    // The sung part is drawn once too: a frame of the fill is two copies.
+    sung_ = drawn_.copy();
+    QPainter sung(&sung_);
+    paint_lines(sung, color_, true);
+    QPainter p(&drawn_);
+    paint_lines(p, unsung_, false);
+    return drawn_;
+  }
   QPainter p(&drawn_);
-  paint_outlined(p, line);
+  paint_lines(p, color_, false);
   return drawn_;
+}
+
+void TextLabel::paint_lines(QPainter& p, const QColor& color, bool word_edges) {
+  const QString line = display_line(text_);
+  QRectF main = rect();
+  if (!second_.isEmpty()) {
+    // The translation takes the lower part in a smaller size, never filled.
+    constexpr qreal kMainShare = 0.6;
+    main.setHeight(height() * kMainShare);
+    QFont small = font();
+    small.setPixelSize(std::max(9, font().pixelSize() * 3 / 5));
+    paint_outlined(p, display_line(second_), color_, small,
+                   QRectF(0, main.bottom(), width(), height() - main.height()), false);
+  }
+  if (!line.isEmpty()) paint_outlined(p, line, color, font(), main, word_edges);
+}
+
+void TextLabel::set_words(const QStringList& words, const QColor& unsung) {
+  if (words == words_ && unsung == unsung_) return;
+  words_ = words;
+  unsung_ = unsung;
+  drop_drawing();
+  update();
+}
+
+void TextLabel::set_fill(double fill) {
+  if (fill == fill_) return;
+  const bool was_filling = filling();
+  const int old_x = fill_x();
+  fill_ = fill;
+  if (was_filling != filling()) {
+    drop_drawing();
+    update();
+    return;
+  }
+  const int new_x = fill_x();
+  if (new_x != old_x) update(fill_area(old_x, new_x));
+}
+
+QRect TextLabel::fill_area(int from_x, int to_x) const {
+  const int left = std::min(from_x, to_x);
+  return QRect(left - 1, 0, std::abs(to_x - from_x) + 2, height());
+}
+
+int TextLabel::fill_x() {
+  if (!filling()) return -1;
+  outlined_image();
+  if (edges_.size() < 2) return -1;
+  const double last = double(edges_.size() - 1);
+  const double f = std::clamp(fill_, 0.0, last);
+  const std::size_t k = std::min(static_cast<std::size_t>(f), edges_.size() - 2);
+  const double part = f - double(k);
+  return static_cast<int>(std::lround(edges_[k] + part * (edges_[k + 1] - edges_[k])));
+}
+
+bool TextLabel::set_second_line(const QString& text) {
+  if (text == second_) return false;
+  second_ = text;
+  drop_drawing();
+  update();
+  return true;
 }
 
 std::optional<QRegion> TextLabel::region_unlike(QRgb key) {
@@ -186,6 +263,12 @@ void TextLabel::paintEvent(QPaintEvent* e) {
     if (!image.isNull()) {
       const QRect area = e->rect();
       p.drawImage(area.topLeft(), image, area);
+      if (!sung_.isNull()) {
+        const QRect sung = area.intersected(QRect(0, 0, std::max(0, fill_x()), height()));
+        // The sung copy holds the background too: it replaces, never blends.
+        if (!opaque()) p.setCompositionMode(QPainter::CompositionMode_Source);
+        if (!sung.isEmpty()) p.drawImage(sung.topLeft(), sung_, sung);
+      }
       return;
     }
   }
@@ -199,7 +282,7 @@ void TextLabel::paintEvent(QPaintEvent* e) {
   if (text_.isEmpty()) return;
   const QString line = display_line(text_);
   if (style_ == TextStyle::outlined) {
-    paint_outlined(p, line);
+    paint_lines(p, color_, false);
     return;
   }
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -227,22 +310,24 @@ void TextLabel::paintEvent(QPaintEvent* e) {
 // blended fringe would show as a grey halo); the fill inside is smooth against
 // the outline. Over a see-through background the outline is smooth too: its
 // fringe blends with the desktop.
-void TextLabel::paint_outlined(QPainter& p, const QString& line) {
-  const QFontMetricsF metrics(font());
-  const qreal outline = std::max<qreal>(3.0, font().pixelSize() / 8.0);
-  const qreal room = width() - 2 * outline - 8;
+void TextLabel::paint_outlined(QPainter& p, const QString& line, const QColor& color,
+                               const QFont& font, const QRectF& area, bool word_edges) {
+  const QFontMetricsF metrics(font);
+  const qreal outline = std::max<qreal>(3.0, font.pixelSize() / 8.0);
+  const qreal room = area.width() - 2 * outline - 8;
   const qreal text_width = metrics.horizontalAdvance(line);
   const qreal scale = text_width > room && text_width > 0 ? room / text_width : 1.0;
-  qreal x = outline + 4;
-  if (align_ == Align::center) x = (width() - text_width * scale) / 2;
-  if (align_ == Align::right) x = width() - outline - 4 - text_width * scale;
-  const qreal y =
-      (height() - (metrics.ascent() + metrics.descent()) * scale) / 2 + metrics.ascent() * scale;
+  qreal x = area.left() + outline + 4;
+  if (align_ == Align::center) x = area.left() + (area.width() - text_width * scale) / 2;
+  if (align_ == Align::right) x = area.right() - outline - 4 - text_width * scale;
+  const qreal y = area.top() +
+                  (area.height() - (metrics.ascent() + metrics.descent()) * scale) / 2 +
+                  metrics.ascent() * scale;
 
   p.save();
   p.translate(x, y);
   p.scale(scale, scale);
-  QFont edge = font();
+  QFont edge = font;
   if (opaque()) edge.setStyleStrategy(QFont::NoAntialias);
   p.setFont(edge);
   p.setPen(outline_);
@@ -254,13 +339,25 @@ void TextLabel::paint_outlined(QPainter& p, const QString& line) {
   }
   const QRectF box(0, -metrics.ascent(), text_width, metrics.ascent() + metrics.descent());
   QLinearGradient fill(box.topLeft(), box.bottomLeft());
-  fill.setColorAt(0, color_.lighter(150));
-  fill.setColorAt(0.55, color_);
-  fill.setColorAt(1, color_.darker(115));
-  p.setFont(font());
+  fill.setColorAt(0, color.lighter(150));
+  fill.setColorAt(0.55, color);
+  fill.setColorAt(1, color.darker(115));
+  p.setFont(font);
   p.setPen(QPen(QBrush(fill), 0));
   p.drawText(QPointF(0, 0), line);
   p.restore();
+  if (word_edges) {
+    // Each word's share of the line by its own width; words that do not make
+    // up the line exactly still split it in that proportion.
+    const qreal total = metrics.horizontalAdvance(words_.join(QString()));
+    QString prefix;
+    edges_.push_back(x);
+    for (const QString& word : words_) {
+      prefix += word;
+      const qreal share = total > 0 ? metrics.horizontalAdvance(prefix) / total : 1.0;
+      edges_.push_back(x + text_width * scale * std::min<qreal>(1.0, share));
+    }
+  }
   // The outline reaches half its width past the glyphs' box; one more pixel
   // covers the rounding of the hard edge.
   const QRectF ink(x, y - metrics.ascent() * scale, text_width * scale,

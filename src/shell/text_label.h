@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QRegion>
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "shell/routed_widget.h"
 #include "shell/template_model.h"
@@ -33,6 +35,20 @@ class TextLabel : public Routed<QWidget> {
   // A background of the colour `key` is left unpainted (see-through in a
   // translucent window) instead of filled.
   void set_see_through(QRgb key);
+  // The karaoke fill of an outlined line: `words` are its pieces in order
+  // (together the line), `fill` how many of them are sung, 2.5 being two and
+  // half the third. The sung part shows in the text colour, the rest in
+  // `unsung`. A negative fill draws the whole line in the text colour, as
+  // without words.
+  void set_words(const QStringList& words, const QColor& unsung);
+  void set_fill(double fill);
+  double fill() const { return fill_; }
+  // The x (label coordinates) the fill reaches; -1 without a fill.
+  int fill_x();
+  // A second, smaller line under the line (a translation), shown while the
+  // line shows; "" for none. False when it is the one already set.
+  bool set_second_line(const QString& text);
+  const QString& second_line() const { return second_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -42,7 +58,12 @@ class TextLabel : public Routed<QWidget> {
   void changeEvent(QEvent*) override;
 
  private:
-  void paint_outlined(QPainter& p, const QString& line);
+  void paint_outlined(QPainter& p, const QString& line, const QColor& color, const QFont& font,
+                      const QRectF& area, bool word_edges);
+  // Both lines as the label shows them, in `color`.
+  void paint_lines(QPainter& p, const QColor& color, bool word_edges);
+  bool filling() const { return fill_ >= 0 && !words_.isEmpty(); }
+  QRect fill_area(int from_x, int to_x) const;
   // The outlined line drawn once, on the background, until what it shows
   // changes: repaints and the window shape reuse it.
   const QImage& outlined_image();
@@ -61,6 +82,12 @@ class TextLabel : public Routed<QWidget> {
   Align align_ = Align::left;
   TextStyle style_ = TextStyle::plain;
   bool hover_ = false;
+  QStringList words_;
+  QColor unsung_;
+  double fill_ = -1;
+  QImage sung_;               // the line in the text colour, over drawn_ in the unsung one
+  std::vector<qreal> edges_;  // x of each word's start, and of the last one's end
+  QString second_;
 };
 
 }  // namespace shell

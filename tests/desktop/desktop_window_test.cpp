@@ -156,9 +156,10 @@ TEST_F(DesktopWindowTest, TrayTipAndMenuFollowWhatPlays) {
   // One language throughout; the lyric window's own items stand between the
   // player's and 退出.
   EXPECT_EQ(captions(*menu),
-            (std::vector<std::string>{shown, "播放", "上一曲", "下一曲", "循环：列表",
-                                      "随机播放：关", "解锁桌面歌词", "放大歌词字体",
-                                      "缩小歌词字体", "隐藏桌面歌词", "设置…", "-", "退出"}));
+            (std::vector<std::string>{
+                shown, "播放", "上一曲", "下一曲", "循环：列表", "随机播放：关", "解锁桌面歌词",
+                "放大歌词字体", "缩小歌词字体", "隐藏桌面歌词", "关闭逐字填充", "隐藏歌词翻译",
+                "歌词提前0.5秒", "歌词延后0.5秒", "设置…", "-", "退出"}));
   const std::string line = caption(u::kNowPlayingLabel);
   EXPECT_EQ(utf8(ui->tray_tip()), line.empty() ? "Tunewell" : "Tunewell\n" + line);
 

@@ -62,13 +62,11 @@ TEST_F(DesktopTest, PlayerctlFindsPlaysPausesSeeksSetsTheVolumeAndSkips) {
   EXPECT_EQ(playerctl("metadata xesam:album"), "Coast") << "the album the search reply named";
   // The track's length to the microsecond (6.5 s), not in whole seconds.
   EXPECT_EQ(playerctl("metadata mpris:length"), "6500000");
+  // The whole lyric, its lines without stamps, once for the track.
   EXPECT_TRUE(poll_until(
-      [&] {
-        const std::string line = playerctl("metadata xesam:asText");
-        return line == kLyricLines[0] || line == kLyricLines[1];
-      },
+      [&] { return playerctl("metadata xesam:asText") == kLyricLines[0] + "\n" + kLyricLines[1]; },
       5s))
-      << "no lyric line in the metadata: " << playerctl("metadata");
+      << "no whole lyric in the metadata: " << playerctl("metadata");
 
   run_command("playerctl --player=tunewell play-pause");
   EXPECT_TRUE(stream_is(true, 5s)) << "play-pause did not cork the stream";

@@ -24,10 +24,12 @@ constexpr Rect kPauseButton{72, 558, 48, 48};
 constexpr Rect kNextButton{136, 558, 48, 48};
 constexpr Rect kSingerPicture{184, 548, 56, 56};
 
-// The tab control (at 288, 56): search results, then the charts 158 and 93.
+// The tab control (at 288, 56): search results, then the charts 158 and 93,
+// then the lyric page.
 constexpr Rect kResultsList{296, 88, 568, 440};
 constexpr Rect kChart158List{296, 88, 544, 440};
 constexpr Rect kChart93List{304, 88, 544, 440};
+constexpr Rect kLyricPageList{296, 88, 568, 440};
 // The page control (at 8, 112): the local list and the play queue.
 constexpr Rect kLocalList{16, 136, 256, 400};
 constexpr Rect kQueueList{16, 142, 252, 394};
@@ -36,6 +38,7 @@ constexpr Rect kQueueList{16, 142, 252, 394};
 constexpr Point kSearchTab{317, 69};
 constexpr Point kChart158Tab{394, 69};
 constexpr Point kChart93Tab{491, 69};
+constexpr Point kLyricTab{569, 69};
 constexpr Point kLocalPageTab{76, 125};
 constexpr Point kQueuePageTab{212, 125};
 

@@ -14,5 +14,9 @@ inline constexpr QRgb kKeyGrey = 0x808080;
 QRect ink_box(const QImage& screen, QRgb background, const QRect& area);
 // How many pixels of `area` show `colour` (alpha ignored).
 int pixels_of(const QImage& screen, QRgb colour, const QRect& area);
+// The share of the line's ink in `area` that shows the sung colour (the lyric
+// label's light blue) on the rows through the ink's middle: how far the
+// karaoke fill has reached, read off the screen. -1 without ink.
+double sung_share(const QImage& screen, QRgb background, const QRect& area);
 
 }  // namespace shell_test

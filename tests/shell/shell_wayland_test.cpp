@@ -17,12 +17,12 @@
 
 #include "lyric_pixels.h"
 #include "platform/scripted_dialogs.h"
-#include "qt_test_support.h"
-#include "shell/gbk_text.h"
 #include "program/lyric_controls.h"
+#include "program/units.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
-#include "program/units.h"
+#include "qt_test_support.h"
+#include "shell/gbk_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -168,12 +168,36 @@ TEST_F(WaylandTest, LyricLineFloatsAndANewLineLeavesNothingOfTheOld) {
   EXPECT_EQ(pixels_differing(again, short_line), 0);
 
   // A larger font step makes a taller line.
-  LyricControls controls(ui(), platform::SettingsFile::program_settings());
+  LyricControls controls(ui(), platform::SettingsFile::program_settings(), state_);
   controls.step_font(2);
   const QImage larger = settled_screen();
   const QRect larger_ink = ink_box(larger, background, larger.rect());
   EXPECT_GT(larger_ink.height(), short_ink.height());
   EXPECT_EQ(pixels_of(larger, shell_test::kKeyGrey, larger.rect()), 0);
+}
+
+// The karaoke fill as the compositor shows it: the sung part of the line
+// reaches as far as the fill asks, over a see-through window.
+TEST_F(WaylandTest, KaraokeFillReachesOnScreenAsFarAsItIsSung) {
+  ASSERT_TRUE(shell_test::wait_until([] {
+    const QImage screen = settled_screen();
+    return !screen.isNull() && ink_box(screen, background_of(screen), screen.rect()).isEmpty();
+  })) << "the screen does not clear";
+  ASSERT_TRUE(ui().load_window(kLyricWindowId));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_widget(kLyricWindowId)));
+  const std::string line = "HHHHHHHHHHHHHHHHHHHH";
+  shows(u8"HHHHHHHHHHHHHHHHHHHH");
+  ui().set_label_words(kLyricLabel, {line.substr(0, 5), line.substr(5)}, 0xF4F7FF);
+  // Fills in words: the first word is a quarter of the line.
+  for (const auto& [fill, share] : std::vector<std::pair<double, double>>{
+           {0.0, 0.0}, {0.5, 0.125}, {1.0, 0.25}, {2.0 / 3 + 1, 0.75}, {2.0, 1.0}}) {
+    SCOPED_TRACE(fill);
+    ui().set_label_fill(kLyricLabel, fill);
+    const QImage screen = settled_screen();
+    const double seen = shell_test::sung_share(screen, background_of(screen), screen.rect());
+    EXPECT_NEAR(seen, share, 0.04);
+    EXPECT_EQ(pixels_of(screen, shell_test::kKeyGrey, screen.rect()), 0);
+  }
 }
 
 TEST_F(WaylandTest, MainWindowStartsWithoutWarnings) {

@@ -23,6 +23,7 @@
 #include "lyric_pixels.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings_file.h"
+#include "program/lyric_controls.h"
 #include "program/units.h"
 #include "program/window_handlers.h"
 #include "program/windows.h"
@@ -202,6 +203,40 @@ TEST_F(XvfbTest, ANewLineLeavesNothingOfTheOldOnScreen) {
   EXPECT_EQ(again, short_line);
 }
 
+// The karaoke fill on a colour-keyed window: the sung part reaches as far as
+// the fill asks, the shape keeps the whole line, and no grey shows; the
+// translation shows as a smaller line under it.
+TEST_F(XvfbTest, KaraokeFillAndTranslationOnTheScreen) {
+  const std::string line = "HHHHHHHHHHHHHHHHHHHH";
+  ui().set_text(kLyricLabel, Prop::caption, line);
+  ui().set_label_words(kLyricLabel, {line.substr(0, 5), line.substr(5)}, 0xF4F7FF);
+  const QRect area = lyric_->geometry();
+  shell_test::pump(100);
+  const QRgb root = screen_image().copy(area).pixel(0, 0);
+  for (const auto& [fill, share] : std::vector<std::pair<double, double>>{
+           {0.0, 0.0}, {0.5, 0.125}, {1.0, 0.25}, {2.0 / 3 + 1, 0.75}, {2.0, 1.0}}) {
+    SCOPED_TRACE(fill);
+    ui().set_label_fill(kLyricLabel, fill);
+    shell_test::pump(100);
+    const QImage shot = screen_image().copy(area);
+    EXPECT_NEAR(shell_test::sung_share(shot, root, shot.rect()), share, 0.04);
+    EXPECT_EQ(shell_test::pixels_of(shot, shell_test::kKeyGrey, shot.rect()), 0);
+  }
+  const QImage one_line = screen_image().copy(area);
+  ui().set_label_second_line(kLyricLabel, gbk(u8"翻译"));
+  fit_lyric_window(ui(), true);
+  shell_test::pump(200);
+  const QRect taller = lyric_->geometry();
+  EXPECT_GT(taller.height(), area.height()) << "room for the translation";
+  const QImage two_lines = screen_image().copy(taller);
+  const QRect main_ink = shell_test::ink_box(one_line, root, one_line.rect());
+  const QRect below(0, taller.height() * 6 / 10, taller.width(), taller.height() * 4 / 10);
+  const QRect second_ink = shell_test::ink_box(two_lines, root, below);
+  ASSERT_FALSE(second_ink.isEmpty()) << "no translation under the line";
+  EXPECT_LT(second_ink.height(), main_ink.height()) << "the translation is smaller";
+  EXPECT_EQ(shell_test::pixels_of(two_lines, shell_test::kKeyGrey, two_lines.rect()), 0);
+}
+
 QWidget* tray_icon_widget() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (QString::fromLatin1(w->metaObject()->className()).contains(QLatin1String("SystemTray")))
@@ -351,6 +386,35 @@ int colours_in(const QImage& image, const QRect& area) {
   for (int y = area.top(); y <= area.bottom(); y += 2)
     for (int x = area.left(); x <= area.right(); x += 2) seen.insert(image.pixel(x, y) & 0xFFFFFF);
   return static_cast<int>(seen.size());
+}
+
+// The fill and the translation are on until turned off in the tray menu;
+// each choice is remembered and its item then offers the other.
+TEST_F(XvfbTest, TrayMenuTurnsTheFillAndTheTranslationOffAndOnAndRemembersIt) {
+  ASSERT_NE(tray_icon_widget(), nullptr) << "no tray icon";
+  const std::string settings = home_.str() + "/tunewell.conf";
+  auto remembered = [&](const char* key) {
+    return platform::SettingsFile(settings).number(key, -1, 0, 1);
+  };
+  EXPECT_TRUE(state_.lyric_look.karaoke);
+  EXPECT_TRUE(state_.lyric_look.translation);
+  struct Choice {
+    std::u8string_view caption;
+    const char* key;
+    bool LyricLook::*flag;
+    bool on;
+  };
+  for (const Choice& c : std::vector<Choice>{
+           {u8"关闭逐字填充", "lyric.karaoke", &LyricLook::karaoke, false},
+           {u8"隐藏歌词翻译", "lyric.translation", &LyricLook::translation, false},
+           {u8"开启逐字填充", "lyric.karaoke", &LyricLook::karaoke, true},
+           {u8"显示歌词翻译", "lyric.translation", &LyricLook::translation, true},
+       }) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(choose_in_tray_menu(c.caption));
+    EXPECT_EQ(state_.lyric_look.*c.flag, c.on);
+    EXPECT_EQ(remembered(c.key), c.on ? 1 : 0);
+  }
 }
 
 TEST_F(XvfbTest, ScreenshotOfBothWindowsShowsThemMappedAndDrawn) {
