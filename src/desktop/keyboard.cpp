@@ -77,7 +77,7 @@ struct Keyboard::Impl final : QObject {
   // The right-hand tabs one step on or back, wrapping; a chart that failed
   // is asked again as a click on its tab asks it.
   void step_tabs(int step) {
-    constexpr long long kTabCount = 3;
+    constexpr long long kTabCount = u::kRightTabCount;
     const long long now = ui.number(u::kTabs, Prop::current_index);
     const int page = static_cast<int>(((now + step) % kTabCount + kTabCount) % kTabCount);
     ui.set_number(u::kTabs, Prop::current_index, page);

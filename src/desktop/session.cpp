@@ -239,7 +239,7 @@ void restore_session(shell::Runtime& ui, shell::ProgramState& state, const KeyVa
   for (const std::string& path : values_of(s, "local"))
     listed_or_added(ui, state, text::utf8_to_gbk(path));
   const long long tab = number_of(s, "tab", 0);
-  if (tab >= 0 && tab < 3) ui.set_number(u::kTabs, Prop::current_index, tab);
+  if (tab >= 0 && tab < u::kRightTabCount) ui.set_number(u::kTabs, Prop::current_index, tab);
   const long long page = number_of(s, "page", kLocalPage);
   if (page == kLocalPage || page == kQueuePage) ui.set_number(u::kPages, Prop::current_index, page);
   const long long track_page = number_of(s, "track.page", -1);

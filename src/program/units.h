@@ -17,7 +17,9 @@ inline constexpr UnitRef kChartSoaringList{kMainWindowId, 0x16014EF6};  // 超�
 inline constexpr UnitRef kChartDouyinList{kMainWindowId, 0x16014EF5};   // 超级列表框3
 inline constexpr UnitRef kSearchList{kMainWindowId, 0x16014EF4};        // 超级列表框1
 inline constexpr UnitRef kTabs{kMainWindowId, 0x16014EF3};              // 选择夹1
-inline constexpr UnitRef kLyricPageList{kMainWindowId, 0x16014EF7};     // 列表框_歌词
+inline constexpr UnitRef kLyricPageList{kMainWindowId, 0x16014EF7};
+// The right-hand tabs: 搜索, the two charts, 歌词.
+inline constexpr int kRightTabCount = 4;                             // 列表框_歌词
 inline constexpr UnitRef kColumnHeading{kMainWindowId, 0x16014EBB};  // Tunewell音乐播放器_标签
 inline constexpr UnitRef kBrowseFolder{kMainWindowId, 0x16014EBC};   // 浏览文件
 inline constexpr UnitRef kQueueList{kMainWindowId, 0x16014E99};      // 超级列表框2

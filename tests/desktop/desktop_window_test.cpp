@@ -271,11 +271,12 @@ TEST_F(DesktopWindowTest, KeysSwitchTheTabsAndThePages) {
   const Step steps[] = {
       {Qt::Key_Tab, Qt::ControlModifier, 1, 0},
       {Qt::Key_PageDown, Qt::ControlModifier, 2, 0},
+      {Qt::Key_Tab, Qt::ControlModifier, 3, 0},  // the lyric page
       {Qt::Key_Tab, Qt::ControlModifier, 0, 0},
-      {Qt::Key_PageUp, Qt::ControlModifier, 2, 0},
-      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1, 0},
-      {Qt::Key_2, Qt::ControlModifier, 1, 1},
-      {Qt::Key_1, Qt::ControlModifier, 1, 0},
+      {Qt::Key_PageUp, Qt::ControlModifier, 3, 0},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, 0},
+      {Qt::Key_2, Qt::ControlModifier, 2, 1},
+      {Qt::Key_1, Qt::ControlModifier, 2, 0},
   };
   ui->set_number(u::kTabs, Prop::current_index, 0);
   for (const Step& s : steps) {
