@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -22,6 +23,7 @@
 #include "platform/environment.h"
 #include "platform/settings_file.h"
 #include "player/local_list.h"
+#include "program/lyric_controls.h"
 #include "program/settings.h"
 #include "program/units.h"
 #include "text/ascii.h"
@@ -145,6 +147,28 @@ void open_preferences(shell::Runtime& ui, shell::ProgramState& state) {
   refresher->setParent(dialog);
   dialog->installEventFilter(refresher);
 
+  // The desktop lyric's look, as its tray items set it.
+  auto* font = new QComboBox;
+  font->setObjectName(QStringLiteral("lyric.font"));
+  for (const int pixels : shell::kLyricFontSizes) font->addItem(u8(u8"%1 像素").arg(pixels));
+  auto* karaoke = new QCheckBox(u8(u8"逐字填充当前歌词(&K)"));
+  karaoke->setObjectName(QStringLiteral("lyric.karaoke"));
+  auto* translation = new QCheckBox(u8(u8"显示歌词翻译(&T)"));
+  translation->setObjectName(QStringLiteral("lyric.translation"));
+  shell::LyricControls* lyric = state.lyric_controls;
+  if (lyric) {
+    font->setCurrentIndex(lyric->font_step());
+    karaoke->setChecked(state.lyric_look.karaoke);
+    translation->setChecked(state.lyric_look.translation);
+  } else {
+    font->setEnabled(false);
+    karaoke->setEnabled(false);
+    translation->setEnabled(false);
+  }
+  form->addRow(u8(u8"桌面歌词字号(&S):"), font);
+  form->addRow(QString(), karaoke);
+  form->addRow(QString(), translation);
+
   auto* notify = new QCheckBox(u8(u8"切换曲目时显示通知(&N)"));
   notify->setObjectName(QStringLiteral("notifications"));
   notify->setChecked(notifications_on());
@@ -159,27 +183,36 @@ void open_preferences(shell::Runtime& ui, shell::ProgramState& state) {
   buttons->button(QDialogButtonBox::Cancel)->setText(u8(u8"取消"));
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, rows, notify, warning] {
-    for (const AddressRow& row : *rows) {
-      const std::string typed = row.edit->text().trimmed().toStdString();
-      if (row.edit->isEnabled() && !typed.empty() && !text::is_web_url(typed)) {
-        warning->setText(u8(u8"地址须以 http:// 或 https:// 开头。"));
-        row.edit->setFocus();
-        return;
-      }
-    }
-    platform::SettingsFile file = platform::SettingsFile::program_settings();
-    bool saved = true;
-    for (const AddressRow& row : *rows)
-      if (row.edit->isEnabled())
-        saved &= file.set_text(row.base.key, row.edit->text().trimmed().toStdString());
-    saved &= set_notifications_on(notify->isChecked());
-    if (!saved) {
-      warning->setText(u8(u8"设置无法保存。"));
-      return;
-    }
-    dialog->accept();
-  });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog,
+                   [&state, dialog, rows, notify, warning, font, karaoke, translation] {
+                     for (const AddressRow& row : *rows) {
+                       const std::string typed = row.edit->text().trimmed().toStdString();
+                       if (row.edit->isEnabled() && !typed.empty() && !text::is_web_url(typed)) {
+                         warning->setText(u8(u8"地址须以 http:// 或 https:// 开头。"));
+                         row.edit->setFocus();
+                         return;
+                       }
+                     }
+                     platform::SettingsFile file = platform::SettingsFile::program_settings();
+                     bool saved = true;
+                     for (const AddressRow& row : *rows)
+                       if (row.edit->isEnabled())
+                         saved &=
+                             file.set_text(row.base.key, row.edit->text().trimmed().toStdString());
+                     saved &= set_notifications_on(notify->isChecked());
+                     if (!saved) {
+                       warning->setText(u8(u8"设置无法保存。"));
+                       return;
+                     }
+                     if (shell::LyricControls* lyric = state.lyric_controls) {
+                       lyric->step_font(font->currentIndex() - lyric->font_step());
+                       if (karaoke->isChecked() != state.lyric_look.karaoke)
+                         lyric->set_karaoke(karaoke->isChecked());
+                       if (translation->isChecked() != state.lyric_look.translation)
+                         lyric->set_translation(translation->isChecked());
+                     }
+                     dialog->accept();
+                   });
   dialog->show();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The preferences window, from the tray menu, the top bar's menu and Ctrl+,:
 // the addresses of the catalogue, chart and lyric services, the music folder
-// downloads go to, and track notifications. Kept in the program's own
+// downloads go to, the desktop lyric's size, fill and translation, and track
+// notifications. Kept in the program's own
 // settings file (the music folder in 列表.ini, as always); an address set in
 // the environment wins and shows as such.
 #include "program/program_state.h"

@@ -8,6 +8,8 @@
 
 namespace shell {
 
+class LyricControls;
+
 // How the desktop lyric shows, as the lyric controls set it.
 struct LyricLook {
   bool karaoke = true;      // the current line fills as it is sung
@@ -24,6 +26,9 @@ struct ProgramState {
   std::string music_folder;   // the music folder remembered in 列表.ini
   core::Core core;            // what plays, the intents, the search session
   LyricLook lyric_look;
+  // The desktop lyric's controls (the tray's and the preferences' way to its
+  // look); set at start-up, outlives every window.
+  LyricControls* lyric_controls = nullptr;
 };
 
 }  // namespace shell

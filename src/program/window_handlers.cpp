@@ -55,6 +55,7 @@ HandlerResult none() {
 void register_window_handlers(Runtime& ui, ProgramState& state) {
   auto lyric =
       std::make_shared<LyricControls>(ui, platform::SettingsFile::program_settings(), state);
+  state.lyric_controls = lyric.get();
   ui.bind(HandlerId::main_created, [&ui, &state, lyric](const EventArgs&) {
     start_up(ui, state, *lyric);
     return none();

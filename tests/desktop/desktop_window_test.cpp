@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -29,6 +30,7 @@
 #include "media/media_player.h"
 #include "platform/environment.h"
 #include "player_window.h"
+#include "program/lyric_controls.h"
 #include "shell/application.h"
 #include "support/app_environment.h"
 
@@ -229,6 +231,13 @@ TEST_F(DesktopWindowTest, PreferencesKeepTheServicesAddressesAndNotifications) {
   EXPECT_FALSE(warning->text().isEmpty());
   EXPECT_EQ(testing_support::read_file(conf), before) << "a wrong address saved something";
 
+  auto* font = dialog->findChild<QComboBox*>("lyric.font");
+  auto* karaoke = dialog->findChild<QCheckBox*>("lyric.karaoke");
+  ASSERT_TRUE(font && karaoke);
+  ASSERT_TRUE(font->isEnabled()) << "no lyric controls to set";
+  EXPECT_TRUE(karaoke->isChecked());
+  font->setCurrentIndex(4);
+  karaoke->setChecked(false);
   catalogue->setText(" http://127.0.0.1:9/ ");
   lyrics->setText("https://lyrics.example");
   notify->setChecked(false);
@@ -239,6 +248,8 @@ TEST_F(DesktopWindowTest, PreferencesKeepTheServicesAddressesAndNotifications) {
   EXPECT_EQ(platform::kuwo_mobile_base(), "https://lyrics.example");
   EXPECT_EQ(platform::kuwo_web_base(), "http://127.0.0.1:7") << "the environment wins";
   EXPECT_FALSE(desktop::notifications_on());
+  EXPECT_FALSE(state.lyric_look.karaoke);
+  EXPECT_EQ(state.lyric_controls->font_step(), 4);
   const std::string saved = testing_support::read_file(conf);
   EXPECT_NE(saved.find("catalogue.base=http://127.0.0.1:9/\n"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("charts.base"), std::string::npos) << "the environment's address was saved";
