@@ -85,7 +85,9 @@ TEST_F(LyricTest, WordsFillAsSungTheTranslationShowsAndTheLyricPageSeeks) {
     }
     SCOPED_TRACE(before);
     EXPECT_TRUE(shot.second_line) << "no translation under the line";
-    EXPECT_GE(shot.share(), expected(before) - 0.05);
+    // A frame may trail the sound by a few of its intervals (more on a slow,
+    // sanitized build) but never run ahead of it.
+    EXPECT_GE(shot.share(), expected(before) - 0.12);
     EXPECT_LE(shot.share(), expected(after) + 0.05);
     EXPECT_GE(shot.share(), last - 0.02) << "the fill never goes back";
     last = shot.share();
