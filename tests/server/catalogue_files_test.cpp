@@ -404,10 +404,12 @@ TEST(CatalogueLinks, ALinkSwappedInWhileServingNeverLeadsOut) {
     const std::string link = (music / ".l").string(), real = (music / ".r").string();
     const std::string target = (music / "swap.mp3").string();
     const std::string outside = (dir.path() / "outside" / "secret.mp3").string();
+    // A step may fail while a name is in use; the loop tries again.
+    const auto attempt = [](int) {};
     while (!done) {
-      ::symlink(outside.c_str(), link.c_str());
+      attempt(::symlink(outside.c_str(), link.c_str()));
       ::rename(link.c_str(), target.c_str());
-      ::link((music / ".public.mp3").c_str(), real.c_str());
+      attempt(::link((music / ".public.mp3").c_str(), real.c_str()));
       ::rename(real.c_str(), target.c_str());
     }
   });
@@ -458,10 +460,12 @@ TEST(CatalogueLinks, ALinkSwappedInForALyricOrCoverNeverLeadsOut) {
       const std::string name = (music / c.name).string();
       const std::string outside = (dir.path() / "outside" / c.name).string();
       const std::string inside = (music / ("." + c.name)).string();
+      // A step may fail while a name is in use; the loop tries again.
+      const auto attempt = [](int) {};
       while (!done) {
-        ::symlink(outside.c_str(), link.c_str());
+        attempt(::symlink(outside.c_str(), link.c_str()));
         ::rename(link.c_str(), name.c_str());
-        ::link(inside.c_str(), real.c_str());
+        attempt(::link(inside.c_str(), real.c_str()));
         ::rename(real.c_str(), name.c_str());
       }
     });
