@@ -18,6 +18,7 @@
 #include "desktop/controls.h"
 #include "desktop/mpris_properties.h"
 #include "media/media_player.h"
+#include "player/player_controls.h"
 #include "program/units.h"
 
 namespace desktop {
@@ -257,12 +258,6 @@ struct Mpris::Impl {
     });
   }
 
-  // The stream's own length where it knows it, else the bar's whole seconds.
-  long long length_ms() {
-    const long long ms = ui.media_player(shell::units::kMediaPlayer).length_ms();
-    return ms > 0 ? ms : length_seconds(ui) * 1000;
-  }
-
   void seek_by(qlonglong offset_us) {
     if (playback(ui, state) == Playback::stopped) return;
     // Offsets come from anyone on the bus: the sum saturates instead of overflowing.
@@ -270,7 +265,7 @@ struct Mpris::Impl {
     if (__builtin_add_overflow(position_us(ui, state), offset_us, &target_us))
       target_us = offset_us > 0 ? std::numeric_limits<qlonglong>::max() : 0;
     // Past the end is the next track's start.
-    if (target_us / 1000 > length_ms()) {
+    if (target_us / 1000 > player::track_length_ms(ui)) {
       next(ui, state);
       return;
     }
@@ -283,7 +278,7 @@ struct Mpris::Impl {
     if (track !=
         last.value("Metadata").toMap().value("mpris:trackid").value<QDBusObjectPath>().path())
       return;
-    if (at_us / 1000 > length_ms()) return;
+    if (at_us / 1000 > player::track_length_ms(ui)) return;
     seek_to_ms(ui, state, at_us / 1000);
     seeked();
   }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "media/media_player.h"
+#include "player/player_controls.h"
 #include "program/units.h"
 #include "text/ascii.h"
 #include "text/gbk.h"
@@ -64,10 +65,7 @@ NowPlaying now_playing(shell::Runtime& ui, const core::Core& core) {
   split_entry(core.now().title, now.title, now.artists);
   now.album = core.now().album;
   now.lyric_line = text::gbk_to_utf8(ui.text(u::kLyricLabel, Prop::caption));
-  // To the millisecond where the stream knows it; else the bar's whole seconds.
-  const long long length_ms = media.length_ms();
-  now.length_us =
-      length_ms > 0 ? length_ms * 1000 : ui.number(u::kProgressBar, Prop::maximum) * 1000000;
+  now.length_us = player::track_length_ms(ui) * 1000;
   now.cover = ui.bytes(u::kSingerPicture, Prop::picture);
   return now;
 }

@@ -325,10 +325,13 @@ void seek(shell::Runtime& ui, shell::ProgramState& state) {
   }
 }
 
-void seek_ms(shell::Runtime& ui, shell::ProgramState& state, long long ms) {
+long long track_length_ms(shell::Runtime& ui) {
   const long long known = media(ui).length_ms();
-  const long long length = known > 0 ? known : ui.number(u::kSeekBar, Prop::maximum) * 1000;
-  ms = std::clamp(ms, 0LL, std::max(0LL, length));
+  return known > 0 ? known : ui.number(u::kProgressBar, Prop::maximum) * 1000;
+}
+
+void seek_ms(shell::Runtime& ui, shell::ProgramState& state, long long ms) {
+  ms = std::clamp(ms, 0LL, std::max(0LL, track_length_ms(ui)));
   if (state.core.playback() == core::Playback::stopped) return;
   if (!media(ui).seek(ms)) return;
   state.core.set_position(ms);

@@ -38,6 +38,9 @@ void previous_track(shell::Runtime& ui, shell::ProgramState& state);
 void track_ended(shell::Runtime& ui, shell::ProgramState& state);
 // Stops: the track stays open, held at its start; play starts it again.
 void stop_playback(shell::Runtime& ui, shell::ProgramState& state);
+// The playing track's length in milliseconds: the stream's own where it knows
+// it, else the bars' whole seconds; 0 with nothing open.
+long long track_length_ms(shell::Runtime& ui);
 // Moves to `ms` (clamped to the track) with millisecond precision, as a seek
 // bar drag would; the lyric follows at once.
 void seek_ms(shell::Runtime& ui, shell::ProgramState& state, long long ms);
