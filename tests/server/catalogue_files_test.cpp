@@ -359,9 +359,12 @@ TEST(CatalogueTruncation, AFileCutShortWhileServedEndsTheConnectionAtOnce) {
   testing_support::TempDir dir;
   const fs::path music = dir.path() / "music";
   fs::create_directories(music);
+  // Sparse and large enough that the first reads, which take whatever has
+  // arrived, cannot drain it before the cut (16 MB went whole in one of them).
+  constexpr std::size_t kSize = std::size_t{512} << 20;
   {
     std::ofstream big(music / "big.mp3", std::ios::binary);
-    big.seekp(16 << 20);
+    big.seekp(static_cast<std::streamoff>(kSize - 1));
     big.put(0);
   }
   Catalogue catalogue(music, dir.path() / "work");
@@ -379,11 +382,12 @@ TEST(CatalogueTruncation, AFileCutShortWhileServedEndsTheConnectionAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(client.read_until_closed(reply, 20000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_LT(reply.size(), size_t{16} << 20);
+  EXPECT_LT(reply.size(), kSize);
   // The log tells how much went out, not the length first promised.
   ASSERT_TRUE(catalogue.wait_for_log("GET /music/big.mp3 200"));
   const std::string log = catalogue.log();
-  EXPECT_EQ(log.find("GET /music/big.mp3 200 16777217 "), std::string::npos) << log;
+  EXPECT_EQ(log.find("GET /music/big.mp3 200 " + std::to_string(kSize) + " "), std::string::npos)
+      << log;
 }
 
 // The file served is the one opened beneath the folder without following a
